@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QColor>
+#include <QSize>
+#include <QtGlobal>
+
+class QApplication;
+
+// The one dark theme: the palette, sizes and durations every screen names.
+namespace zorbel::theme {
+
+// Palette (ARGB).
+inline constexpr QRgb pageBackground = 0xFF0B1020;
+inline constexpr QRgb windowBackground = 0xFF101018; // shown before the first frame
+inline constexpr QRgb cardSurface = 0xFF141B2D;
+inline constexpr QRgb iconTile = 0xFF1B2742;
+inline constexpr QRgb selectedGradientStart = 0xFF1B2742;
+inline constexpr QRgb selectedGradientEnd = 0xFF12233F;
+inline constexpr QRgb inputFill = 0xFF0F1728;
+inline constexpr QRgb statusChipFill = 0xFF0F172A;
+inline constexpr QRgb primaryBlue = 0xFF1E6BFF;
+inline constexpr QRgb secondaryBlue = 0xFF4DB8FF;
+inline constexpr QRgb lightBlueAccent = 0xFF4DB8FF;
+inline constexpr QRgb iconAccent = 0xFF7CD3FF;
+inline constexpr QRgb mutedText = 0xFFA9B3C7;
+inline constexpr QRgb sectionLabelText = 0xFF6F7B95;
+inline constexpr QRgb outlinedButtonText = 0xFFEAF3FF;
+inline constexpr QRgb outlinedButtonBorder = 0x334DB8FF;
+inline constexpr QRgb hairline = 0x22FFFFFF;
+inline constexpr QRgb cardBorder = 0x1FFFFFFF; // white at 12 %
+inline constexpr QRgb glowInner = 0x331E6BFF;
+inline constexpr QRgb glowMiddle = 0x110B1020;
+inline constexpr QRgb glowOuter = 0xFF0B1020;
+inline constexpr QRgb white = 0xFFFFFFFF;
+inline constexpr QRgb itemHover = 0x0FFFFFFF;   // white at about 6 %
+inline constexpr QRgb buttonHover = 0x1FFFFFFF; // white at 12 %
+inline constexpr QRgb closeHover = 0xFFE81123;
+inline constexpr QRgb sidebarFill = 0xB30F1528;
+inline constexpr QRgb errorText = 0xFFFF6B6B;
+
+// Sizes (logical pixels).
+inline constexpr QSize windowSize{1180, 760};
+inline constexpr int titleBarHeight = 38;
+inline constexpr QSize windowButtonSize{48, 38};
+inline constexpr int sidebarWidth = 258;
+inline constexpr int logoHeight = 120;
+inline constexpr int cornerRadius = 14;
+inline constexpr int cardRadius = 20;
+
+// Durations (milliseconds) and offsets.
+inline constexpr int splashAnimationMs = 1100;
+inline constexpr int splashHandOverMs = 1650;
+inline constexpr int pageFadeMs = 350;
+inline constexpr int moduleSwitchMs = 260;
+inline constexpr double moduleSlide = 0.025;
+inline constexpr int dashboardSwitchMs = 620;
+inline constexpr double dashboardSlide = 0.02;
+inline constexpr int sidebarAnimationMs = 180;
+
+inline QColor color(QRgb argb) {
+    return QColor::fromRgba(argb);
+}
+
+// Loads the embedded fonts, sets Inter as the application font and installs the palette
+// and the style sheet of buttons, inputs, tooltips and scroll bars.
+void apply(QApplication& app);
+
+} // namespace zorbel::theme

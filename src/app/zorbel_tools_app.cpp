@@ -1,0 +1,72 @@
+#include "app/zorbel_tools_app.h"
+
+#include "app/main_window.h"
+#include "app/splash_screen.h"
+#include "app/theme.h"
+#include "app/window_placement.h"
+#include "components/page_stack.h"
+#include "layout/app_shell.h"
+#include "platform/platform.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QIcon>
+
+namespace zorbel {
+
+ZorbelToolsApp::ZorbelToolsApp(MainWindow& window) {
+    PageStack* pages = window.pageStack();
+    pages->setRoute(QStringLiteral("/app"), [] { return new AppShell; });
+    pages->setHome(new SplashScreen);
+}
+
+void applyWindowOptions(WindowManager& wm) {
+    if (wm.isFullScreen())
+        wm.setFullScreen(false);
+    if (wm.isMaximized())
+        wm.unmaximize();
+    if (wm.isMinimized())
+        wm.restore();
+    wm.setSize(theme::windowSize);
+    int primary = 0;
+    const QList<DisplayInfo> displays = currentDisplays(&primary);
+    const QPointF position =
+        centeredWindowPosition(displays, primary, QCursor::pos(), QSizeF(theme::windowSize));
+    wm.setPosition(position.toPoint());
+    wm.setBackgroundColor(theme::color(theme::windowBackground));
+    wm.setTitle(QStringLiteral("Zorbel Tools"));
+
+    wm.setTitleBarHidden();
+    wm.maximize();
+    wm.show();
+    wm.focus();
+}
+
+int runZorbelTools(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Zorbel Tools"));
+    QApplication::setApplicationVersion(QStringLiteral(ZORBEL_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("zorbel-tools"));
+
+    registerBackEnds(systemBackEnds());
+    theme::apply(app);
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/zorbel_tools_icono.png")));
+
+    MainWindow window;
+    registerBackEnds({{"window_manager", [&window] {
+                           Platform::setWindowManager(std::make_unique<QtWindowManager>(&window));
+                       }}});
+    ZorbelToolsApp root(window);
+
+    if (Platform::hasWindowManager()) {
+        WindowManager& wm = Platform::windowManager();
+        wm.waitUntilReadyToShow([&wm] { applyWindowOptions(wm); });
+    } else {
+        window.showMaximized(); // without the facility the window must still appear
+    }
+    const int code = QApplication::exec();
+    Platform::setWindowManager(nullptr);
+    return code;
+}
+
+} // namespace zorbel

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "layout/app_module.h"
+
+#include <QWidget>
+
+namespace zorbel {
+
+class AnimatedSwitcher;
+class AppTitleBar;
+class Sidebar;
+
+// The main view after the splash: title bar on top, sidebar on the left and one module screen
+// in the content area. It owns the current module; the sidebar and the dashboard change it
+// through `openModule`.
+class AppShell : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppShell(QWidget* parent = nullptr);
+
+    AppModule currentModule() const { return currentModule_; }
+    // The open-module callback: shows `module`, animating the change. Choosing the module
+    // already shown keeps its screen and state.
+    void openModule(AppModule module);
+
+    // Creates a fresh screen for `module`; only the dashboard receives the callback.
+    QWidget* contentFor(AppModule module);
+
+    AppTitleBar* titleBar() const { return titleBar_; }
+    Sidebar* sidebar() const { return sidebar_; }
+    AnimatedSwitcher* content() const { return content_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    AppModule currentModule_ = AppModule::dashboard;
+    AppTitleBar* titleBar_;
+    Sidebar* sidebar_;
+    AnimatedSwitcher* content_;
+};
+
+} // namespace zorbel

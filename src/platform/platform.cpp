@@ -1,0 +1,105 @@
+#include "platform/platform.h"
+
+#include "models/app_error.h"
+
+#include <cstdio>
+
+namespace zorbel {
+
+namespace {
+struct Registry {
+    std::unique_ptr<FileDialogs> dialogs;
+    std::unique_ptr<PreferencesStore> preferences;
+    std::unique_ptr<UserFolders> userFolders;
+    std::unique_ptr<UrlLauncher> urlLauncher;
+    std::unique_ptr<FileManager> fileManager;
+    std::unique_ptr<WindowManager> windowManager;
+};
+
+Registry& registry() {
+    static Registry instance;
+    return instance;
+}
+
+template <typename T> T& require(const std::unique_ptr<T>& backEnd, const char* what) {
+    if (!backEnd)
+        throw AppError(QStringLiteral("%1 no está disponible.").arg(QString::fromUtf8(what)));
+    return *backEnd;
+}
+} // namespace
+
+FileDialogs& Platform::dialogs() {
+    return require(registry().dialogs, "El selector de archivos");
+}
+PreferencesStore& Platform::preferences() {
+    return require(registry().preferences, "El almacén de preferencias");
+}
+UserFolders& Platform::userFolders() {
+    return require(registry().userFolders, "El servicio de carpetas del usuario");
+}
+UrlLauncher& Platform::urlLauncher() {
+    return require(registry().urlLauncher, "El servicio para abrir enlaces");
+}
+FileManager& Platform::fileManager() {
+    return require(registry().fileManager, "El explorador de archivos");
+}
+WindowManager& Platform::windowManager() {
+    return require(registry().windowManager, "El gestor de ventanas");
+}
+bool Platform::hasWindowManager() {
+    return registry().windowManager != nullptr;
+}
+
+void Platform::setDialogs(std::unique_ptr<FileDialogs> backEnd) {
+    registry().dialogs = std::move(backEnd);
+}
+void Platform::setPreferences(std::unique_ptr<PreferencesStore> backEnd) {
+    registry().preferences = std::move(backEnd);
+}
+void Platform::setUserFolders(std::unique_ptr<UserFolders> backEnd) {
+    registry().userFolders = std::move(backEnd);
+}
+void Platform::setUrlLauncher(std::unique_ptr<UrlLauncher> backEnd) {
+    registry().urlLauncher = std::move(backEnd);
+}
+void Platform::setFileManager(std::unique_ptr<FileManager> backEnd) {
+    registry().fileManager = std::move(backEnd);
+}
+void Platform::setWindowManager(std::unique_ptr<WindowManager> backEnd) {
+    registry().windowManager = std::move(backEnd);
+}
+
+void Platform::reset() {
+    registry() = Registry{};
+}
+
+int registerBackEnds(const std::vector<BackEndRegistration>& backEnds) {
+    int registered = 0;
+    for (const BackEndRegistration& backEnd : backEnds) {
+        try {
+            backEnd.registerBackEnd();
+            ++registered;
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "zorbel-tools: no se pudo registrar %s: %s\n", backEnd.name,
+                         error.what());
+        } catch (...) {
+            std::fprintf(stderr, "zorbel-tools: no se pudo registrar %s: error desconocido\n",
+                         backEnd.name);
+        }
+    }
+    return registered;
+}
+
+std::vector<BackEndRegistration> systemBackEnds() {
+    return {
+        {"file_dialogs", [] { Platform::setDialogs(std::make_unique<NativeFileDialogs>()); }},
+        {"user_folders",
+         [] { Platform::setUserFolders(std::make_unique<EnvironmentUserFolders>()); }},
+        {"preferences",
+         [] { Platform::setPreferences(std::make_unique<QSettingsPreferencesStore>()); }},
+        {"url_launcher", [] { Platform::setUrlLauncher(std::make_unique<DesktopUrlLauncher>()); }},
+        {"file_manager", [] { Platform::setFileManager(std::make_unique<SystemFileManager>()); }},
+    };
+}
+
+} // namespace zorbel

@@ -1,0 +1,162 @@
+#include "screens/help_screen.h"
+
+#include "app/theme.h"
+#include "components/buttons.h"
+#include "components/card.h"
+#include "components/page_stack.h"
+#include "platform/icons.h"
+#include "screens/license_agreement_screen.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zorbel {
+
+const QList<HelpCard>& helpCards() {
+    static const QList<HelpCard> cards{
+        {QStringLiteral("crop_free_rounded"),
+         QStringLiteral("Zorbel Snip"),
+         {QStringLiteral("Usa Nueva captura para seleccionar un área de la pantalla."),
+          QStringLiteral("Edita la imagen si necesitas señalar, ocultar o preparar información "
+                         "antes de compartirla."),
+          QStringLiteral("Guarda la captura en la carpeta configurada o cópiala para pegarla en "
+                         "otro programa.")}},
+        {QStringLiteral("picture_as_pdf_rounded"),
+         QStringLiteral("Zorbel PDF"),
+         {QStringLiteral("Selecciona o arrastra archivos PDF al área de trabajo."),
+          QStringLiteral("Ordena los documentos según el orden final que deseas."),
+          QStringLiteral("Usa Unir, Extraer o Separar para crear el documento final.")}},
+        {QStringLiteral("compress_rounded"),
+         QStringLiteral("Zorbel Compress"),
+         {QStringLiteral("Agrega imágenes o arrástralas al área de compresión."),
+          QStringLiteral("Elige Alta calidad, Equilibrado o Máxima compresión según lo que "
+                         "necesites."),
+          QStringLiteral("Activa Inteligente para que la aplicación cuide mejor fotos, capturas, "
+                         "documentos y logos."),
+          QStringLiteral("Revisa el ahorro total antes de abrir la carpeta de salida.")}},
+        {QStringLiteral("qr_code_2_rounded"),
+         QStringLiteral("Zorbel QR"),
+         {QStringLiteral("Elige el tipo de QR que deseas crear."),
+          QStringLiteral("Completa la información solicitada."),
+          QStringLiteral("Abre Configuración si deseas cambiar color, fondo o agregar un logo."),
+          QStringLiteral("Exporta el QR como imagen PNG.")}},
+        {QStringLiteral("settings_rounded"),
+         QStringLiteral("Ajustes"),
+         {QStringLiteral("Define las carpetas donde se guardarán capturas, PDFs, imágenes "
+                         "comprimidas y códigos QR."),
+          QStringLiteral("Usa estas carpetas para mantener los archivos organizados "
+                         "automáticamente.")}},
+    };
+    return cards;
+}
+
+namespace {
+
+// The icon in its rounded tile.
+class IconTile final : public QWidget {
+public:
+    IconTile(const QString& icon, QWidget* parent) : QWidget(parent), icon_(icon) {
+        setFixedSize(48, 48);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme::color(theme::iconTile));
+        painter.drawRoundedRect(rect(), 14, 14);
+        Icons::paint(painter, rect(), icon_, theme::color(theme::iconAccent), 26);
+    }
+
+private:
+    QString icon_;
+};
+
+QWidget* makeHelpCard(const HelpCard& data, QWidget* parent) {
+    auto* card = new Card(parent);
+    card->setObjectName(QStringLiteral("helpCard"));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(20, 18, 20, 18);
+    row->setSpacing(16);
+    row->addWidget(new IconTile(data.icon, card), 0, Qt::AlignTop);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(8);
+    auto* title = new QLabel(data.title, card);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(17);
+    titleFont.setWeight(QFont::Bold);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: white;"));
+    column->addWidget(title);
+    for (const QString& line : data.lines) {
+        // Bullet and text side by side, so wrapped lines stay right of the bullet.
+        auto* bulletRow = new QHBoxLayout;
+        bulletRow->setSpacing(0);
+        auto* bullet = new QLabel(QStringLiteral("• "), card);
+        bullet->setStyleSheet(QStringLiteral("color: #7CD3FF;"));
+        auto* text = new QLabel(line, card);
+        text->setObjectName(QStringLiteral("helpLine"));
+        text->setWordWrap(true);
+        text->setStyleSheet(QStringLiteral("color: #A9B3C7;"));
+        bulletRow->addWidget(bullet, 0, Qt::AlignTop);
+        bulletRow->addWidget(text, 1);
+        column->addLayout(bulletRow);
+    }
+    row->addLayout(column, 1);
+    return card;
+}
+
+} // namespace
+
+HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("helpScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 20, 28, 8);
+    layout->setSpacing(10);
+
+    auto* title = new QLabel(QStringLiteral("Ayuda"), this);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(30);
+    titleFont.setWeight(QFont::Bold);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: white;"));
+    layout->addWidget(title);
+
+    auto* subtitle = new QLabel(
+        QStringLiteral("Guía rápida para aprovechar cada herramienta de Zorbel Tools."), this);
+    subtitle->setStyleSheet(QStringLiteral("color: #A9B3C7;"));
+    layout->addWidget(subtitle);
+    layout->addSpacing(6);
+
+    licenseButton_ = makeFilledButton(QStringLiteral("Ver contrato de licencia"),
+                                      QStringLiteral("description_rounded"), this);
+    connect(licenseButton_, &QPushButton::clicked, this, &HelpScreen::openLicenseAgreement);
+    layout->addWidget(licenseButton_, 0, Qt::AlignLeft);
+    layout->addSpacing(8);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget(scroll);
+    auto* cards = new QVBoxLayout(list);
+    cards->setContentsMargins(0, 0, 8, 20);
+    cards->setSpacing(14);
+    for (const HelpCard& card : helpCards())
+        cards->addWidget(makeHelpCard(card, list));
+    cards->addStretch(1);
+    scroll->setWidget(list);
+    layout->addWidget(scroll, 1);
+}
+
+void HelpScreen::openLicenseAgreement() {
+    if (PageStack* stack = PageStack::of(this))
+        stack->push(new LicenseAgreementScreen);
+}
+
+} // namespace zorbel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QList>
+#include <QPushButton>
+#include <QStringList>
+#include <QWidget>
+
+namespace zorbel {
+
+// One card of the help screen.
+struct HelpCard {
+    QString icon;
+    QString title;
+    QStringList lines;
+};
+
+// The five help cards, in order.
+const QList<HelpCard>& helpCards();
+
+// The `help` module: a short guide per tool and a button that opens the terms of use.
+class HelpScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit HelpScreen(QWidget* parent = nullptr);
+
+    // Pushes the terms page above the shell.
+    void openLicenseAgreement();
+    QPushButton* licenseButton() const { return licenseButton_; }
+
+private:
+    QPushButton* licenseButton_;
+};
+
+} // namespace zorbel

@@ -1,0 +1,135 @@
+#include "screens/license_agreement_screen.h"
+
+#include "app/theme.h"
+#include "components/buttons.h"
+#include "components/card.h"
+#include "components/page_stack.h"
+#include "components/painting.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace zorbel {
+
+const QList<AgreementText::Section>& AgreementText::sections() {
+    static const QList<Section> all{
+        {QStringLiteral("1. Aceptación"),
+         QStringLiteral("Al instalar o utilizar Zorbel Tools aceptas los términos de este "
+                        "contrato. Si no estás de acuerdo con ellos, no instales ni utilices el "
+                        "programa.")},
+        {QStringLiteral("2. Uso permitido"),
+         QStringLiteral("Zorbel Tools puede utilizarse para trabajos personales, administrativos, "
+                        "educativos, comerciales y de soporte técnico.")},
+        {QStringLiteral("3. Propiedad del software"),
+         QStringLiteral("Zorbel Tools es propiedad de Zorbel Systems. Este contrato concede "
+                        "únicamente el uso del software y nunca la propiedad de su código, "
+                        "marca, diseño, recursos gráficos o componentes.")},
+        {QStringLiteral("4. Restricciones"),
+         QStringLiteral("Queda prohibido vender, redistribuir, modificar, aplicar ingeniería "
+                        "inversa, alquilar, publicar como propia o crear versiones derivadas de "
+                        "Zorbel Tools sin autorización escrita de Zorbel Systems.")},
+        {QStringLiteral("5. Privacidad"),
+         QStringLiteral("Los archivos con los que trabajas se procesan localmente en tu equipo: "
+                        "Zorbel Tools no los envía a ningún servidor. Las únicas consultas que "
+                        "llegan a los servidores de Zorbel Systems son dos peticiones de solo "
+                        "lectura, para mostrar avisos en la pantalla de inicio y para comprobar "
+                        "si hay una versión nueva.")},
+        {QStringLiteral("6. Actualizaciones"),
+         QStringLiteral("El programa puede comunicarse con los servidores de Zorbel Systems para "
+                        "comprobar si hay actualizaciones disponibles. Las actualizaciones pueden "
+                        "corregir errores, mejorar la seguridad o añadir funciones.")},
+        {QStringLiteral("7. Disponibilidad"),
+         QStringLiteral("Zorbel Tools se ofrece en su estado actual. Zorbel Systems procura "
+                        "mantener su estabilidad y buen funcionamiento, pero no garantiza que "
+                        "esté libre de errores en todos los equipos o configuraciones.")},
+        {QStringLiteral("8. Responsabilidad"),
+         QStringLiteral("El usuario es responsable de revisar cada archivo que el programa "
+                        "genere, modifique o exporte. Zorbel Systems no se hace responsable de "
+                        "pérdidas indirectas, daños, interrupciones o usos indebidos.")},
+        {QStringLiteral("9. Cambios del contrato"),
+         QStringLiteral("Zorbel Systems puede actualizar este contrato en versiones posteriores. "
+                        "Seguir utilizando Zorbel Tools después de una actualización implica "
+                        "aceptar los términos vigentes en ese momento.")},
+        {QStringLiteral("10. Contacto"),
+         QStringLiteral("Para soporte o consultas sobre Zorbel Tools, utiliza los canales "
+                        "oficiales publicados por Zorbel Systems.")},
+    };
+    return all;
+}
+
+QString AgreementText::section(const QString& heading) {
+    return QStringLiteral("<b style=\"color:#FFFFFF;\">%1</b><br>").arg(heading.toHtmlEscaped());
+}
+
+QString AgreementText::body(const QString& text) {
+    return text.toHtmlEscaped() + QStringLiteral("<br><br>");
+}
+
+QString AgreementText::build() {
+    QString html =
+        QStringLiteral("<div style=\"color:#A9B3C7; font-size:15px; line-height:150%;\">");
+    for (const Section& s : sections())
+        html += section(s.heading) + body(s.body);
+    return html + QStringLiteral("</div>");
+}
+
+LicenseAgreementScreen::LicenseAgreementScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("licenseAgreement"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 24, 28, 24);
+    layout->setSpacing(18);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(18);
+    back_ =
+        makeOutlinedButton(QStringLiteral("Volver"), QStringLiteral("arrow_back_rounded"), this);
+    connect(back_, &QPushButton::clicked, this, &LicenseAgreementScreen::goBack);
+    header->addWidget(back_, 0, Qt::AlignVCenter);
+
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    auto* title = new QLabel(QStringLiteral("Contrato de licencia"), this);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(26);
+    titleFont.setWeight(QFont::Bold);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: white;"));
+    auto* subtitle = new QLabel(QStringLiteral("Términos de uso de Zorbel Tools."), this);
+    subtitle->setStyleSheet(QStringLiteral("color: #A9B3C7;"));
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    header->addLayout(titles, 1);
+
+    auto* pill = new QLabel(QStringLiteral("Versión 1.0.6"), this);
+    pill->setObjectName(QStringLiteral("versionPill"));
+    pill->setStyleSheet(QStringLiteral("color: #7CD3FF; background: #0F172A; border: 1px solid "
+                                       "rgba(77,184,255,70); border-radius: 14px; padding: 6px "
+                                       "14px; font-weight: 600;"));
+    header->addWidget(pill, 0, Qt::AlignVCenter);
+    layout->addLayout(header);
+
+    auto* card = new Card(this);
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(24, 20, 12, 20);
+    text_ = new QTextBrowser(card);
+    text_->setFrameShape(QFrame::NoFrame);
+    text_->setOpenLinks(false);
+    text_->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
+    text_->setHtml(AgreementText::build());
+    cardLayout->addWidget(text_);
+    layout->addWidget(card, 1);
+}
+
+void LicenseAgreementScreen::goBack() {
+    if (PageStack* stack = PageStack::of(this); stack && stack->top() == this)
+        stack->pop();
+}
+
+void LicenseAgreementScreen::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), theme::color(theme::pageBackground));
+}
+
+} // namespace zorbel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+namespace zorbel {
+
+// The output folder of each tool, kept in the preferences store with a default under the
+// user's profile. A stored value counts only when it is not blank; it is handed back exactly
+// as stored. Nothing is cached: every call goes to the store. Store failures throw AppError.
+class AppSettingsService {
+public:
+    static inline const QString snipKey = QStringLiteral("snip_output_folder");
+    static inline const QString pdfKey = QStringLiteral("pdf_output_folder");
+    static inline const QString compressKey = QStringLiteral("compress_output_folder");
+    static inline const QString qrKey = QStringLiteral("qr_output_folder");
+
+    static QString getSnipOutputFolder();
+    static void setSnipOutputFolder(const QString& folder);
+    static QString defaultSnipFolder();
+
+    static QString getPdfOutputFolder();
+    static void setPdfOutputFolder(const QString& folder);
+    static QString defaultPdfFolder();
+
+    static QString getCompressOutputFolder();
+    static void setCompressOutputFolder(const QString& folder);
+    static QString defaultCompressFolder();
+
+    static QString getQrOutputFolder();
+    static void setQrOutputFolder(const QString& folder);
+    static QString defaultQrFolder();
+
+    static QString getFolder(const QString& key, const QString& defaultPath);
+    static void setFolder(const QString& key, const QString& path);
+    static QString userProfile();
+
+private:
+    // Profile + the relative folder, with the platform's separator, by plain concatenation.
+    static QString defaultFolder(std::initializer_list<const char*> parts);
+};
+
+} // namespace zorbel
