@@ -1,0 +1,131 @@
+#include "components/animated_switcher.h"
+#include "layout/app_shell.h"
+#include "layout/sidebar.h"
+#include "screens/dashboard_screen.h"
+#include "support/fakes.h"
+
+#include <QPointer>
+#include <QTest>
+
+using namespace zorbel;
+
+class AppShellTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { testing::applyTestTheme(); }
+    void init() {
+        platform_ = std::make_unique<testing::FakePlatform>();
+        shell_ = std::make_unique<AppShell>();
+        shell_->resize(1180, 760);
+        shell_->show();
+        QTRY_COMPARE(shell_->content()->childCount(), 1);
+    }
+    void cleanup() {
+        shell_.reset();
+        platform_.reset();
+    }
+    void startsOnDashboard();
+    void switchMakesFreshScreenAndDestroysOldAfterTransition();
+    void choosingShownModuleKeepsScreen();
+    void quickSwitchesLeaveOnlyLastShown();
+    void openModuleCallbackHighlightsSameEntry();
+    void sidebarSectionsKeepTheirPlaces();
+
+private:
+    QWidget* shown() const { return shell_->content()->current(); }
+    void clickEntry(AppModule module) {
+        QTest::mouseClick(shell_->sidebar()->item(module), Qt::LeftButton);
+    }
+    std::unique_ptr<testing::FakePlatform> platform_;
+    std::unique_ptr<AppShell> shell_;
+};
+
+void AppShellTest::startsOnDashboard() {
+    QCOMPARE(shell_->currentModule(), AppModule::dashboard);
+    QVERIFY(qobject_cast<DashboardScreen*>(shown()));
+    QVERIFY(shell_->sidebar()->item(AppModule::dashboard)->isSelected());
+    QCOMPARE(shell_->sidebar()->width(), 258);
+    const QStringList labels = [&] {
+        QStringList all;
+        for (const AppModuleInfo& info : appModules)
+            all << shell_->sidebar()->item(info.module)->label();
+        return all;
+    }();
+    QCOMPARE(labels, (QStringList{"Inicio", "Snip", "PDF", "Compress", "QR", "Ayuda", "Ajustes"}));
+}
+
+void AppShellTest::switchMakesFreshScreenAndDestroysOldAfterTransition() {
+    QPointer<QWidget> dashboard = shown();
+    clickEntry(AppModule::compress);
+    QPointer<QWidget> compress = shown();
+    QVERIFY(compress != dashboard);
+    QCOMPARE(shell_->currentModule(), AppModule::compress);
+    QCOMPARE(shell_->content()->childCount(), 2); // both stacked during the transition
+    QVERIFY(!dashboard.isNull());
+    QTRY_VERIFY(dashboard.isNull());
+    QCOMPARE(shell_->content()->childCount(), 1);
+
+    clickEntry(AppModule::pdf);
+    QTRY_VERIFY(compress.isNull()); // its state went with it
+    clickEntry(AppModule::compress);
+    QVERIFY(shown() != nullptr);
+    QVERIFY(shown() != compress.data());
+}
+
+void AppShellTest::choosingShownModuleKeepsScreen() {
+    clickEntry(AppModule::help);
+    QTRY_COMPARE(shell_->content()->childCount(), 1);
+    QPointer<QWidget> help = shown();
+    help->setProperty("state", 42);
+    clickEntry(AppModule::help);
+    shell_->openModule(AppModule::help);
+    QCOMPARE(shell_->content()->childCount(), 1);
+    QTest::qWait(300);
+    QVERIFY(!help.isNull());
+    QCOMPARE(shown(), help.data());
+    QCOMPARE(help->property("state").toInt(), 42);
+}
+
+void AppShellTest::quickSwitchesLeaveOnlyLastShown() {
+    QPointer<QWidget> first = shown();
+    clickEntry(AppModule::snip);
+    QPointer<QWidget> snip = shown();
+    clickEntry(AppModule::pdf);
+    QPointer<QWidget> pdf = shown();
+    clickEntry(AppModule::qr);
+    QPointer<QWidget> qr = shown();
+    // All superseded screens fade out together while the last one fades in.
+    QCOMPARE(shell_->content()->childCount(), 4);
+    QTRY_COMPARE(shell_->content()->childCount(), 1);
+    QVERIFY(first.isNull() && snip.isNull() && pdf.isNull());
+    QCOMPARE(shown(), qr.data());
+    QCOMPARE(shell_->currentModule(), AppModule::qr);
+    QTRY_VERIFY(qr->graphicsEffect() == nullptr); // fully in place
+    QCOMPARE(qr->geometry(), shell_->content()->rect());
+}
+
+void AppShellTest::openModuleCallbackHighlightsSameEntry() {
+    auto* dashboard = qobject_cast<DashboardScreen*>(shown());
+    QVERIFY(dashboard);
+    dashboard->openModule(AppModule::pdf);
+    QCOMPARE(shell_->currentModule(), AppModule::pdf);
+    for (const AppModuleInfo& info : appModules)
+        QCOMPARE(shell_->sidebar()->item(info.module)->isSelected(), info.module == AppModule::pdf);
+}
+
+void AppShellTest::sidebarSectionsKeepTheirPlaces() {
+    for (int height : {560, 1400}) {
+        shell_->resize(1180, height);
+        QCoreApplication::processEvents();
+        Sidebar* sidebar = shell_->sidebar();
+        const int qrBottom = sidebar->item(AppModule::qr)->geometry().bottom();
+        const int helpTop = sidebar->item(AppModule::help)->geometry().top();
+        const int settingsBottom = sidebar->item(AppModule::settings)->geometry().bottom();
+        QVERIFY(sidebar->item(AppModule::dashboard)->geometry().top() < 220);
+        QVERIFY(helpTop > qrBottom);
+        QVERIFY2(sidebar->height() - settingsBottom < 40, "configuration entries at the bottom");
+    }
+}
+
+QTEST_MAIN(AppShellTest)
+#include "tst_app_shell.moc"

@@ -1,0 +1,114 @@
+#include "app/main_window.h"
+#include "components/animated_switcher.h"
+#include "components/page_stack.h"
+#include "layout/app_shell.h"
+#include "layout/sidebar.h"
+#include "screens/help_screen.h"
+#include "screens/license_agreement_screen.h"
+#include "support/fakes.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBrowser>
+
+using namespace zorbel;
+
+class HelpScreenTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { testing::applyTestTheme(); }
+    void cardsInOrder();
+    void termsPageCoversWindowAndReturnsToHelp();
+    void termsTextHasTenSections();
+    void longLinesWrapRightOfBullet();
+};
+
+void HelpScreenTest::cardsInOrder() {
+    QStringList titles;
+    for (const HelpCard& card : helpCards())
+        titles << card.title;
+    QCOMPARE(titles,
+             (QStringList{"Zorbel Snip", "Zorbel PDF", "Zorbel Compress", "Zorbel QR", "Ajustes"}));
+    QCOMPARE(helpCards()[2].lines.size(), 4);
+    QCOMPARE(helpCards()[4].icon, QStringLiteral("settings_rounded"));
+}
+
+void HelpScreenTest::termsPageCoversWindowAndReturnsToHelp() {
+    testing::FakePlatform platform;
+    MainWindow window;
+    window.resize(1180, 760);
+    auto* shell = new AppShell;
+    window.pageStack()->setHome(shell);
+    window.show();
+    shell->openModule(AppModule::help);
+    QTRY_COMPARE(shell->content()->childCount(), 1);
+    QPointer<HelpScreen> help = qobject_cast<HelpScreen*>(shell->content()->current());
+    QVERIFY(help);
+    QCOMPARE(help->licenseButton()->text(), QStringLiteral("Ver contrato de licencia"));
+
+    QTest::mouseClick(help->licenseButton(), Qt::LeftButton);
+    auto* terms = qobject_cast<LicenseAgreementScreen*>(window.pageStack()->top());
+    QVERIFY(terms);
+    QCOMPARE(terms->geometry(), window.rect()); // over the whole window, title bar included
+    QCOMPARE(terms->backButton()->text(), QStringLiteral("Volver"));
+    QVERIFY(terms->findChild<QLabel*>(QStringLiteral("versionPill")));
+    QTRY_VERIFY(!shell->isVisible()); // covered
+
+    QPointer<LicenseAgreementScreen> guard = terms;
+    QTest::mouseClick(terms->backButton(), Qt::LeftButton);
+    QCOMPARE(window.pageStack()->top(), shell);
+    QTRY_VERIFY(guard.isNull());
+    QVERIFY(shell->isVisible());
+    QCOMPARE(shell->content()->current(), help.data()); // the same help screen, as it was
+    QCOMPARE(shell->currentModule(), AppModule::help);
+    QVERIFY(shell->sidebar()->item(AppModule::help)->isSelected());
+}
+
+void HelpScreenTest::termsTextHasTenSections() {
+    const auto& sections = AgreementText::sections();
+    QCOMPARE(sections.size(), 10);
+    for (int i = 0; i < sections.size(); ++i) {
+        QVERIFY(sections[i].heading.startsWith(QString::number(i + 1) + QStringLiteral(". ")));
+        QVERIFY(!sections[i].body.isEmpty());
+    }
+    QCOMPARE(sections[5].heading, QStringLiteral("6. Actualizaciones"));
+    QCOMPARE(AgreementText::section(QStringLiteral("1. Aceptación")),
+             QStringLiteral("<b style=\"color:#FFFFFF;\">1. Aceptación</b><br>"));
+    QCOMPARE(AgreementText::body(QStringLiteral("a < b")), QStringLiteral("a &lt; b<br><br>"));
+
+    // The text scrolls inside its card while the header stays.
+    LicenseAgreementScreen terms;
+    terms.resize(900, 400);
+    terms.show();
+    QTRY_VERIFY(terms.text()->verticalScrollBar()->maximum() > 0);
+    const QPoint back = terms.backButton()->pos();
+    terms.text()->verticalScrollBar()->setValue(terms.text()->verticalScrollBar()->maximum());
+    QCOMPARE(terms.backButton()->pos(), back);
+}
+
+void HelpScreenTest::longLinesWrapRightOfBullet() {
+    HelpScreen help;
+    help.resize(520, 900);
+    help.show();
+    QCoreApplication::processEvents();
+    const auto lines = help.findChildren<QLabel*>(QStringLiteral("helpLine"));
+    QCOMPARE(lines.size(), 16);
+    bool wrapped = false;
+    for (QLabel* line : lines) {
+        QVERIFY(line->wordWrap());
+        // Its bullet starts on the same row and ends left of the whole text column.
+        QLabel* bullet = nullptr;
+        for (QLabel* candidate : line->parentWidget()->findChildren<QLabel*>())
+            if (candidate->text() == QStringLiteral("• ") && candidate->y() == line->y())
+                bullet = candidate;
+        QVERIFY(bullet);
+        QVERIFY(bullet->geometry().right() < line->x());
+        wrapped = wrapped || line->height() > line->fontMetrics().height() * 1.5;
+    }
+    QVERIFY2(wrapped, "at this width some lines must wrap");
+}
+
+QTEST_MAIN(HelpScreenTest)
+#include "tst_help_screen.moc"

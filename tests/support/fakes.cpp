@@ -1,0 +1,99 @@
+#include "support/fakes.h"
+
+#include "app/theme.h"
+#include "models/app_error.h"
+
+#include <QApplication>
+
+namespace zorbel::testing {
+
+std::optional<QString> FakePreferencesStore::readString(const QString& key) {
+    if (auto found = values.constFind(key); found != values.constEnd())
+        return *found;
+    return std::nullopt;
+}
+
+void FakePreferencesStore::writeString(const QString& key, const QString& value) {
+    if (failWrites)
+        throw AppError(QStringLiteral("No se pudo guardar la configuración."));
+    values.insert(key, value);
+}
+
+bool FakeUrlLauncher::openUrl(const QUrl& url) {
+    if (!isAllowed(url))
+        return false;
+    opened << url;
+    return true;
+}
+
+bool FakeFileManager::showItem(const QString& path) {
+    calls << QStringLiteral("show:") + path;
+    return true;
+}
+bool FakeFileManager::openFile(const QString& path) {
+    calls << QStringLiteral("file:") + path;
+    return true;
+}
+bool FakeFileManager::openFolder(const QString& path) {
+    calls << QStringLiteral("folder:") + path;
+    return true;
+}
+
+void FakeWindowManager::maximize() {
+    record("maximize");
+    simulateMaximize();
+}
+
+void FakeWindowManager::unmaximize() {
+    record("unmaximize");
+    simulateUnmaximize();
+}
+
+void FakeWindowManager::simulateMaximize() {
+    const bool was = maximized;
+    maximized = true;
+    if (!was)
+        notifyMaximize();
+}
+
+void FakeWindowManager::simulateUnmaximize() {
+    const bool was = maximized;
+    maximized = false;
+    if (was)
+        notifyUnmaximize();
+}
+
+FakePlatform::FakePlatform() {
+    auto prefs = std::make_unique<FakePreferencesStore>();
+    auto folders = std::make_unique<FakeUserFolders>(QStringLiteral("/home/ana"));
+    auto urls = std::make_unique<FakeUrlLauncher>();
+    auto files = std::make_unique<FakeFileManager>();
+    auto pickers = std::make_unique<FakeFileDialogs>();
+    auto windows = std::make_unique<FakeWindowManager>();
+    preferences = prefs.get();
+    userFolders = folders.get();
+    urlLauncher = urls.get();
+    fileManager = files.get();
+    dialogs = pickers.get();
+    windowManager = windows.get();
+    Platform::setPreferences(std::move(prefs));
+    Platform::setUserFolders(std::move(folders));
+    Platform::setUrlLauncher(std::move(urls));
+    Platform::setFileManager(std::move(files));
+    Platform::setDialogs(std::move(pickers));
+    Platform::setWindowManager(std::move(windows));
+}
+
+FakePlatform::~FakePlatform() {
+    Platform::reset();
+}
+
+void applyTestTheme() {
+    static bool applied = false;
+    if (!applied) {
+        theme::apply(*static_cast<QApplication*>(QCoreApplication::instance()));
+        applied = true;
+    }
+}
+
+} // namespace zorbel::testing

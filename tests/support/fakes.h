@@ -1,0 +1,118 @@
+#pragma once
+
+#include "platform/platform.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace zorbel::testing {
+
+// Preferences in memory; `failWrites` makes every write throw like a refused store.
+class FakePreferencesStore final : public PreferencesStore {
+public:
+    std::optional<QString> readString(const QString& key) override;
+    void writeString(const QString& key, const QString& value) override;
+    QHash<QString, QString> values;
+    bool failWrites = false;
+};
+
+class FakeUserFolders final : public UserFolders {
+public:
+    explicit FakeUserFolders(QString profile) : profile(std::move(profile)) {}
+    QString profileDirectory() const override { return profile; }
+    QString profile;
+};
+
+class FakeUrlLauncher final : public UrlLauncher {
+public:
+    bool openUrl(const QUrl& url) override;
+    QList<QUrl> opened;
+};
+
+class FakeFileManager final : public FileManager {
+public:
+    bool showItem(const QString& path) override;
+    bool openFile(const QString& path) override;
+    bool openFolder(const QString& path) override;
+    QStringList calls; // "show:PATH", "file:PATH", "folder:PATH"
+};
+
+class FakeFileDialogs final : public FileDialogs {
+public:
+    QStringList pickFiles(QWidget*, const QString&, const QList<FileFilter>&, bool) override {
+        return nextFiles;
+    }
+    QString pickFolder(QWidget*, const QString&, const QString& initial,
+                       const QString& confirm) override {
+        lastInitialFolder = initial;
+        lastConfirmText = confirm;
+        return nextFolder;
+    }
+    QStringList nextFiles;
+    QString nextFolder;
+    QString lastInitialFolder;
+    QString lastConfirmText;
+};
+
+// A window without a window system: records every call and keeps the state the calls imply.
+// `simulateMaximize` / `simulateUnmaximize` play events caused outside the program.
+class FakeWindowManager final : public WindowManager {
+public:
+    void waitUntilReadyToShow(std::function<void()> ready) override { ready(); }
+    QRect bounds() const override { return bounds_; }
+    void setBounds(const QRect& b) override { record("setBounds"), bounds_ = b; }
+    void setSize(const QSize& s) override { record("setSize"), bounds_.setSize(s); }
+    void setPosition(const QPoint& p) override { record("setPosition"), bounds_.moveTopLeft(p); }
+    void setBackgroundColor(const QColor&) override { record("setBackgroundColor"); }
+    void setTitle(const QString&) override { record("setTitle"); }
+    void setTitleBarHidden() override { record("setTitleBarHidden"); }
+    void setOpacity(double) override { record("setOpacity"); }
+    void maximize() override;
+    void unmaximize() override;
+    void minimize() override { record("minimize"), minimized = true; }
+    void restore() override { record("restore"), minimized = false; }
+    void setFullScreen(bool on) override {
+        record(on ? "enterFullScreen" : "leaveFullScreen"), fullScreen = on;
+    }
+    void show() override { record("show"), visible = true; }
+    void hide() override { record("hide"), visible = false; }
+    void focus() override { record("focus"); }
+    void close() override { record("close"), visible = false; }
+    void setAlwaysOnTop(bool) override { record("setAlwaysOnTop"); }
+    bool startDragging() override { return record("startDragging"), systemMove; }
+    bool isMaximized() const override { return maximized; }
+    bool isMinimized() const override { return minimized; }
+    bool isFullScreen() const override { return fullScreen; }
+    bool isVisible() const override { return visible; }
+
+    void simulateMaximize();
+    void simulateUnmaximize();
+
+    QStringList calls;
+    bool maximized = false;
+    bool minimized = false;
+    bool fullScreen = false;
+    bool visible = false;
+    bool systemMove = true;
+
+private:
+    void record(const char* call) { calls << QString::fromLatin1(call); }
+    QRect bounds_{0, 0, 800, 600};
+};
+
+// Registers fakes for every facility and drops them again on destruction.
+struct FakePlatform {
+    FakePlatform();
+    ~FakePlatform();
+    FakePreferencesStore* preferences;
+    FakeUserFolders* userFolders;
+    FakeUrlLauncher* urlLauncher;
+    FakeFileManager* fileManager;
+    FakeFileDialogs* dialogs;
+    FakeWindowManager* windowManager;
+};
+
+// Loads the embedded fonts and theme once for widget tests.
+void applyTestTheme();
+
+} // namespace zorbel::testing
