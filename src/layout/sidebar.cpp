@@ -35,6 +35,9 @@ QLabel* sectionLabel(const QString& text, QWidget* parent) {
 SidebarItem::SidebarItem(const QString& iconName, const QString& label, QWidget* parent)
     : QAbstractButton(parent), iconName_(iconName) {
     setText(label);
+    QFont labelFont = font();
+    labelFont.setWeight(QFont::Medium);
+    setFont(labelFont);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
