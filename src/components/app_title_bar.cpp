@@ -56,6 +56,9 @@ protected:
             return;
         const QPoint global = event->globalPosition().toPoint();
         if (!manual_) {
+            // The move starts on motion, never on the press alone: a window system that grabs
+            // the pointer after a quick click has already ended would stay in move mode, and
+            // double-clicks would never arrive. The small threshold is lost to the move.
             if ((global - pressGlobal_).manhattanLength() < 3)
                 return;
             if (wm->startDragging()) {

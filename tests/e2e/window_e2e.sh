@@ -1,0 +1,298 @@
+#!/usr/bin/env bash
+# End-to-end check of the main window on a real X server with a window manager: the splash
+# is painted before the shell, the window starts maximised, the middle title-bar button
+# restores it centred, dragging the title moves it and "Cerrar" ends the process cleanly.
+# Usage: window_e2e.sh PROGRAM ARTIFACTS_DIR
+# Uses $DISPLAY when set; otherwise starts (and stops) a private Xvfb + openbox display.
+set -euo pipefail
+
+if [[ $# -ne 2 ]]; then
+  echo "usage: $0 PROGRAM ARTIFACTS_DIR" >&2
+  exit 2
+fi
+program=$1
+artifacts=$2
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+if [[ ! -x $program ]]; then
+  echo "FAIL: program '$program' does not exist or is not executable" >&2
+  exit 2
+fi
+for tool in xdotool xwininfo xprop import convert; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "FAIL: required tool '$tool' is not installed" >&2
+    exit 2
+  fi
+done
+mkdir -p "$artifacts"
+
+readonly window_size=(1180 760)
+readonly title_bar_height=38
+readonly button_width=48
+readonly close_red=(232 17 35) # #E81123
+
+work=$(mktemp -d /tmp/zorbel-e2e.XXXXXX)
+own_display=
+pid=
+dragging=
+win=
+p=() c=() g=()
+
+cleanup() {
+  local status=$?
+  trap - EXIT
+  if [[ -n $dragging ]]; then
+    xdotool mouseup 1 2>/dev/null || true
+  fi
+  if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
+  if [[ -n $own_display ]]; then
+    stop_xserver || true
+  fi
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  import -window root "$artifacts/failure.png" 2>/dev/null &&
+    echo "screen at failure: $artifacts/failure.png" >&2
+  if [[ -s $work/program.log ]]; then
+    echo "--- program output (last 20 lines) ---" >&2
+    tail -n 20 "$work/program.log" >&2
+  fi
+  exit 1
+}
+
+if [[ -z ${DISPLAY:-} ]]; then
+  # shellcheck source=scripts/lib/xserver.sh
+  source "$here/../../scripts/lib/xserver.sh"
+  own_display=1
+  start_xserver 1920x1080 || fail "could not start a private X display"
+fi
+xwininfo -root >/dev/null 2>&1 || fail "cannot reach X display '$DISPLAY'"
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Succeeds once the process is gone or a zombie waiting to be reaped.
+program_ended() {
+  local state
+  state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null) || return 0
+  [[ $state == Z ]]
+}
+
+# poll TIMEOUT_MS COMMAND...: runs COMMAND every 50 ms until it succeeds; fails on timeout or
+# when the program has died meanwhile (so a crash is reported as one, not as a timeout).
+poll() {
+  local deadline=$(($(now_ms) + $1))
+  shift
+  while true; do
+    "$@" && return 0
+    if program_ended; then
+      local rc=0
+      wait "$pid" || rc=$?
+      pid=
+      fail "the program exited unexpectedly with code $rc"
+    fi
+    (($(now_ms) < deadline)) || return 1
+    sleep 0.05
+  done
+}
+
+# The program's top-level window: the largest visible one with its title (Qt also creates
+# a 1x1 helper window with the same name).
+find_window() {
+  local id best='' best_area=0 w h
+  for id in $(xdotool search --onlyvisible --name '^Zorbel Tools$' 2>/dev/null); do
+    read -r _ _ w h < <(geometry_of "$id") || continue
+    if ((w * h > best_area)); then
+      best=$id
+      best_area=$((w * h))
+    fi
+  done
+  [[ -n $best ]] && win=$best
+}
+
+# Prints "X Y WIDTH HEIGHT" of a window in root coordinates.
+geometry_of() {
+  xwininfo -id "$1" 2>/dev/null | awk '
+    /Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4}
+    /Width:/ {w = $2} /Height:/ {h = $2}
+    END {if (w == "") exit 1; print x, y, w, h}'
+}
+geometry() { geometry_of "$win"; }
+
+# Grabs the whole screen once so that several pixels are read from the same moment.
+snap() { import -window root "$work/snap.miff"; }
+# Prints "R G B" (0..255) of a pixel of the last snap.
+pixel() {
+  convert "$work/snap.miff" -crop "1x1+$1+$2" -depth 8 txt:- |
+    sed -n 's/.*srgb(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p'
+}
+# near R G B R2 G2 B2 TOLERANCE: every channel within the tolerance.
+near() {
+  (($# == 7)) || return 1
+  local i a=("$1" "$2" "$3") b=("$4" "$5" "$6")
+  for i in 0 1 2; do
+    ((a[i] - b[i] <= $7 && b[i] - a[i] <= $7)) || return 1
+  done
+}
+# The splash's radial glow: clearly blue, unlike the shell's near-black page.
+is_glow() { (($# == 3 && $3 >= 60 && $3 >= $1 + 40)); }
+
+# Geometry checks: "X Y W H" against expected values with a tolerance in pixels.
+geometry_is() {
+  local g e=("$1" "$2" "$3" "$4") i
+  read -r -a g < <(geometry) || return 1
+  for i in 0 1 2 3; do
+    ((g[i] - e[i] <= $5 && e[i] - g[i] <= $5)) || return 1
+  done
+}
+
+# Moves the pointer to a point inside the window and clicks there.
+click_at() {
+  local g
+  read -r -a g < <(geometry) || fail "the window disappeared"
+  xdotool mousemove $((g[0] + $1)) $((g[1] + $2))
+  sleep 0.1
+  xdotool click 1
+}
+
+# The work area the window maximises into and centres on (whole root without panels).
+read -r root_w root_h < <(xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')
+area=(0 0 "$root_w" "$root_h")
+if workarea=$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' '); then
+  IFS=, read -r -a wa <<<"$workarea"
+  [[ ${#wa[@]} -ge 4 ]] && area=("${wa[@]:0:4}")
+fi
+
+# A private home keeps the user's settings untouched; a neutral pointer position makes the
+# choice of display (and so the centring) deterministic.
+mkdir -p "$work/home/.config" "$work/runtime"
+chmod 0700 "$work/runtime"
+xdotool mousemove $((root_w / 2)) $((root_h / 2))
+
+HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
+  XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime} \
+  QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
+pid=$!
+started=$(now_ms)
+
+# 1. Splash first, then the shell with its title bar.
+poll 10000 find_window || fail "no visible 'Zorbel Tools' window within 10 s"
+read -r -a g < <(geometry) || fail "the window disappeared"
+centre=($((g[0] + g[2] / 2)) $((g[1] + g[3] / 2)))
+
+centre_glows() {
+  snap
+  read -r -a p < <(pixel "${centre[@]}")
+  is_glow "${p[@]}"
+}
+poll 5000 centre_glows ||
+  fail "the splash's glow never appeared at the window centre (pixel: ${p[*]})"
+glow_ms=$(($(now_ms) - started))
+
+# Off the close icon's glyph so the sample shows the button's background.
+read -r -a g < <(geometry) || fail "the window disappeared"
+close_probe=($((g[0] + g[2] - button_width + 6)) $((g[1] + 6)))
+xdotool mousemove "${close_probe[@]}"
+sleep 0.3
+snap
+read -r -a c < <(pixel "${close_probe[@]}")
+read -r -a p < <(pixel "${centre[@]}")
+is_glow "${p[@]}" ||
+  fail "the splash was replaced before its title-bar check could be made (${glow_ms} ms after start the glow had just appeared)"
+! near "${c[@]}" "${close_red[@]}" 40 ||
+  fail "the close button reacts to hover while the splash should be shown: the shell came first"
+echo "ok: splash painted (glow at the centre ${glow_ms} ms after start, no title bar yet)"
+
+close_is_red() {
+  # Nudge the pointer so the button sees real motion under it once the shell is shown.
+  xdotool mousemove $((close_probe[0] + RANDOM % 2)) "${close_probe[1]}"
+  sleep 0.1
+  snap
+  read -r -a c < <(pixel "${close_probe[@]}")
+  near "${c[@]}" "${close_red[@]}" 8
+}
+poll 6000 close_is_red ||
+  fail "hovering 'Cerrar' never painted it red #E81123 (pixel: ${c[*]}): the shell did not replace the splash"
+echo "ok: the shell replaced the splash; 'Cerrar' turns red on hover"
+
+# 2. Maximised into the work area.
+poll 3000 geometry_is "${area[@]}" 0 ||
+  fail "window is not maximised: geometry $(geometry), expected work area ${area[*]}"
+echo "ok: maximised to ${area[*]}"
+
+xdotool mousemove "${centre[@]}"
+close_is_plain() {
+  snap
+  read -r -a c < <(pixel "${close_probe[@]}")
+  ! near "${c[@]}" "${close_red[@]}" 40
+}
+poll 2000 close_is_plain || fail "'Cerrar' stays red after the pointer left it"
+import -window root "$artifacts/shell.png"
+
+# 3. The middle button restores the centred start-up geometry.
+expected=($((area[0] + (area[2] - window_size[0]) / 2)) $((area[1] + (area[3] - window_size[1]) / 2))
+  "${window_size[@]}")
+read -r -a g < <(geometry) || fail "the window disappeared"
+click_at $((g[2] - button_width - button_width / 2)) $((title_bar_height / 2))
+poll 3000 geometry_is "${expected[@]}" 1 ||
+  fail "'Maximizar/Restaurar' did not restore the window: geometry $(geometry), expected ${expected[*]}"
+echo "ok: restored to ${expected[*]}"
+
+# 4. Dragging the title text moves the window by the pointer's travel. The first small step
+# crosses the drag threshold and hands the move to the window manager; the rest is its job.
+read -r -a before < <(geometry) || fail "the window disappeared"
+dx=200 dy=100
+x=$((before[0] + 50)) y=$((before[1] + title_bar_height / 2))
+dragging=1
+xdotool mousemove "$x" "$y" mousedown 1
+sleep 0.1
+xdotool mousemove $((x + 2)) $((y + 1))
+sleep 0.15
+for step in $(seq 1 10); do
+  xdotool mousemove $((x + dx * step / 10)) $((y + dy * step / 10))
+  sleep 0.02
+done
+sleep 0.1
+xdotool mouseup 1
+dragging=
+poll 3000 geometry_is $((before[0] + dx)) $((before[1] + dy)) "${before[2]}" "${before[3]}" 4 ||
+  fail "dragging the title by ($dx,$dy) from ${before[0]},${before[1]} left the window at $(geometry)"
+echo "ok: dragging the title moved the window by ($dx,$dy)"
+
+# Double-clicking the title maximises the restored window and restores it again.
+read -r -a before < <(geometry) || fail "the window disappeared"
+read -r -a screen < <(xwininfo -root | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+double_click_title() {
+  local g
+  read -r -a g < <(geometry) || fail "the window disappeared"
+  xdotool mousemove $((g[0] + 300)) $((g[1] + title_bar_height / 2))
+  sleep 0.1
+  xdotool click --repeat 2 --delay 80 1
+}
+double_click_title
+poll 3000 geometry_is 0 0 "${screen[0]}" "${screen[1]}" 1 ||
+  fail "double-clicking the title did not maximise the window: geometry $(geometry)"
+double_click_title
+poll 3000 geometry_is "${before[@]}" 1 ||
+  fail "double-clicking the title did not restore the window to ${before[*]}: geometry $(geometry)"
+echo "ok: double-clicking the title toggles maximise"
+
+# 5. "Cerrar" ends the process with code 0.
+read -r -a g < <(geometry) || fail "the window disappeared"
+click_at $((g[2] - button_width / 2)) $((title_bar_height / 2))
+deadline=$(($(now_ms) + 5000))
+until program_ended; do
+  (($(now_ms) < deadline)) || fail "the program was still running 5 s after clicking 'Cerrar'"
+  sleep 0.05
+done
+rc=0
+wait "$pid" || rc=$?
+pid=
+((rc == 0)) || fail "the program exited with code $rc after clicking 'Cerrar'"
+echo "ok: 'Cerrar' ended the program with code 0 ($(($(now_ms) - started)) ms in total)"
