@@ -9,7 +9,6 @@
 
 namespace zorbel::theme {
 
-namespace {
 QString css(QRgb argb) {
     const QColor c = color(argb);
     return QStringLiteral("rgba(%1,%2,%3,%4)")
@@ -19,36 +18,53 @@ QString css(QRgb argb) {
         .arg(c.alpha());
 }
 
+namespace {
+
+// Buttons, inputs, tooltips and scroll bars; %name% stands for a palette colour.
 QString styleSheet() {
     QString sheet = QStringLiteral(R"(
-QToolTip { color: #EAF3FF; background: #1B2742; border: 1px solid %hairline%; padding: 4px 8px; }
+QToolTip { color: %buttonText%; background: %tile%; border: 1px solid %hairline%; padding: 4px 8px; }
 QPushButton[variant="filled"] {
-    background: #1E6BFF; color: white; border: none; border-radius: 14px;
+    background: %primary%; color: white; border: none; border-radius: 14px;
     padding: 12px 20px; font-weight: 600;
 }
-QPushButton[variant="filled"]:hover { background: #3A7DFF; }
-QPushButton[variant="filled"]:pressed { background: #1959D6; }
-QPushButton[variant="filled"]:disabled { background: #1B2742; color: #6F7B95; }
+QPushButton[variant="filled"]:hover { background: %primaryHover%; }
+QPushButton[variant="filled"]:pressed { background: %primaryPressed%; }
+QPushButton[variant="filled"]:disabled { background: %tile%; color: %sectionText%; }
 QPushButton[variant="outlined"] {
-    background: transparent; color: #EAF3FF; border: 1px solid %outline%;
+    background: transparent; color: %buttonText%; border: 1px solid %outline%;
     border-radius: 14px; padding: 15px 18px; font-weight: 600;
 }
-QPushButton[variant="outlined"]:hover { background: rgba(77,184,255,20); }
-QPushButton[variant="outlined"]:disabled { color: #6F7B95; }
-QLineEdit, QPlainTextEdit, QTextEdit[input="true"] {
-    background: #0F1728; color: white; border: 1px solid %hairline%; border-radius: 14px;
-    padding: 12px 14px; selection-background-color: #1E6BFF;
+QPushButton[variant="outlined"]:hover { background: %outlinedHover%; }
+QPushButton[variant="outlined"]:disabled { color: %sectionText%; }
+QLineEdit, QPlainTextEdit {
+    background: %input%; color: white; border: 1px solid %hairline%; border-radius: 14px;
+    padding: 12px 14px; selection-background-color: %primary%;
 }
-QLineEdit:focus, QPlainTextEdit:focus { border: 1px solid #4DB8FF; }
+QLineEdit:focus, QPlainTextEdit:focus { border: 1px solid %accent%; }
 QScrollArea { background: transparent; border: none; }
 QScrollArea > QWidget > QWidget { background: transparent; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
-QScrollBar::handle:vertical { background: rgba(255,255,255,40); border-radius: 3px; min-height: 30px; }
+QScrollBar::handle:vertical { background: %scrollHandle%; border-radius: 3px; min-height: 30px; }
 QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
 QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
 )");
-    sheet.replace(QLatin1String("%hairline%"), css(hairline));
-    sheet.replace(QLatin1String("%outline%"), css(outlinedButtonBorder));
+    const std::pair<const char*, QRgb> colours[] = {
+        {"%buttonText%", outlinedButtonText},
+        {"%tile%", iconTile},
+        {"%hairline%", hairline},
+        {"%primary%", primaryBlue},
+        {"%primaryHover%", primaryHover},
+        {"%primaryPressed%", primaryPressed},
+        {"%sectionText%", sectionLabelText},
+        {"%outline%", outlinedButtonBorder},
+        {"%outlinedHover%", outlinedHover},
+        {"%input%", inputFill},
+        {"%accent%", lightBlueAccent},
+        {"%scrollHandle%", scrollHandle},
+    };
+    for (const auto& [name, argb] : colours)
+        sheet.replace(QLatin1String(name), css(argb));
     return sheet;
 }
 } // namespace

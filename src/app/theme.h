@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QSize>
+#include <QString>
 #include <QtGlobal>
 
 class QApplication;
@@ -36,7 +37,11 @@ inline constexpr QRgb itemHover = 0x0FFFFFFF;   // white at about 6 %
 inline constexpr QRgb buttonHover = 0x1FFFFFFF; // white at 12 %
 inline constexpr QRgb closeHover = 0xFFE81123;
 inline constexpr QRgb sidebarFill = 0xB30F1528;
-inline constexpr QRgb errorText = 0xFFFF6B6B;
+inline constexpr QRgb primaryHover = 0xFF3A7DFF;
+inline constexpr QRgb primaryPressed = 0xFF1959D6;
+inline constexpr QRgb outlinedHover = 0x144DB8FF;
+inline constexpr QRgb scrollHandle = 0x28FFFFFF;
+inline constexpr QRgb titleText = 0x96FFFFFF; // dimmed white of the title bar
 
 // Sizes (logical pixels).
 inline constexpr QSize windowSize{1180, 760};
@@ -60,6 +65,8 @@ inline constexpr int sidebarAnimationMs = 180;
 inline QColor color(QRgb argb) {
     return QColor::fromRgba(argb);
 }
+// The colour as a style-sheet value, rgba(r,g,b,a).
+QString css(QRgb argb);
 
 // Loads the embedded fonts, sets Inter as the application font and installs the palette
 // and the style sheet of buttons, inputs, tooltips and scroll bars.

@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QCursor>
 #include <QIcon>
+#include <QLocale>
+#include <cstdio>
 
 namespace zorbel {
 
@@ -43,6 +45,17 @@ void applyWindowOptions(WindowManager& wm) {
 }
 
 int runZorbelTools(int argc, char** argv) {
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    // Without a display the toolkit would abort; say so in one line instead.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "zorbel-tools: no hay pantalla (DISPLAY o WAYLAND_DISPLAY); "
+                             "Zorbel Tools necesita una sesión gráfica.\n");
+        return 1;
+    }
+#endif
+    // Texts are fixed Spanish strings; numbers are formatted the en-US way everywhere.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zorbel Tools"));
     QApplication::setApplicationVersion(QStringLiteral(ZORBEL_VERSION));

@@ -1,6 +1,7 @@
 #include "components/app_title_bar.h"
 
 #include "app/theme.h"
+#include "components/labels.h"
 #include "platform/icons.h"
 #include "platform/platform.h"
 
@@ -24,13 +25,9 @@ public:
     explicit DragArea(AppTitleBar* titleBar) : QWidget(titleBar), titleBar_(titleBar) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(16, 0, 0, 0);
-        auto* title = new QLabel(QStringLiteral("Zorbel Tools"), this);
+        auto* title =
+            makeLabel(QStringLiteral("Zorbel Tools"), theme::titleText, 12, QFont::Medium, this);
         title->setObjectName(QStringLiteral("titleBarText"));
-        QFont font = title->font();
-        font.setPixelSize(12);
-        font.setWeight(QFont::Medium);
-        title->setFont(font);
-        title->setStyleSheet(QStringLiteral("color: rgba(255,255,255,150);"));
         // The text is part of the drag area: it must not swallow the pointer.
         title->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(title);

@@ -1,6 +1,7 @@
 #include "layout/sidebar.h"
 
 #include "app/theme.h"
+#include "components/labels.h"
 #include "platform/icons.h"
 
 #include <QLabel>
@@ -21,13 +22,11 @@ QColor mix(const QColor& a, const QColor& b, double t) {
 }
 
 QLabel* sectionLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    QLabel* label = makeLabel(text, theme::sectionLabelText, 11, QFont::Bold, parent);
     QFont font = label->font();
-    font.setPixelSize(11);
-    font.setWeight(QFont::Bold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: #6F7B95; padding-left: 14px;"));
+    label->setContentsMargins(14, 0, 0, 0);
     return label;
 }
 } // namespace

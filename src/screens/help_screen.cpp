@@ -3,6 +3,7 @@
 #include "app/theme.h"
 #include "components/buttons.h"
 #include "components/card.h"
+#include "components/labels.h"
 #include "components/page_stack.h"
 #include "platform/icons.h"
 #include "screens/license_agreement_screen.h"
@@ -86,23 +87,15 @@ QWidget* makeHelpCard(const HelpCard& data, QWidget* parent) {
 
     auto* column = new QVBoxLayout;
     column->setSpacing(8);
-    auto* title = new QLabel(data.title, card);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(17);
-    titleFont.setWeight(QFont::Bold);
-    title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color: white;"));
-    column->addWidget(title);
+    column->addWidget(makeLabel(data.title, theme::white, 17, QFont::Bold, card));
     for (const QString& line : data.lines) {
         // Bullet and text side by side, so wrapped lines stay right of the bullet.
         auto* bulletRow = new QHBoxLayout;
         bulletRow->setSpacing(0);
-        auto* bullet = new QLabel(QStringLiteral("• "), card);
-        bullet->setStyleSheet(QStringLiteral("color: #7CD3FF;"));
-        auto* text = new QLabel(line, card);
+        auto* bullet = makeLabel(QStringLiteral("• "), theme::iconAccent, 14, QFont::Normal, card);
+        auto* text = makeLabel(line, theme::mutedText, 14, QFont::Normal, card);
         text->setObjectName(QStringLiteral("helpLine"));
         text->setWordWrap(true);
-        text->setStyleSheet(QStringLiteral("color: #A9B3C7;"));
         bulletRow->addWidget(bullet, 0, Qt::AlignTop);
         bulletRow->addWidget(text, 1);
         column->addLayout(bulletRow);
@@ -119,18 +112,10 @@ HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(28, 20, 28, 8);
     layout->setSpacing(10);
 
-    auto* title = new QLabel(QStringLiteral("Ayuda"), this);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(30);
-    titleFont.setWeight(QFont::Bold);
-    title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color: white;"));
-    layout->addWidget(title);
-
-    auto* subtitle = new QLabel(
-        QStringLiteral("Guía rápida para aprovechar cada herramienta de Zorbel Tools."), this);
-    subtitle->setStyleSheet(QStringLiteral("color: #A9B3C7;"));
-    layout->addWidget(subtitle);
+    layout->addWidget(makeLabel(QStringLiteral("Ayuda"), theme::white, 30, QFont::Bold, this));
+    layout->addWidget(
+        makeLabel(QStringLiteral("Guía rápida para aprovechar cada herramienta de Zorbel Tools."),
+                  theme::mutedText, 14, QFont::Normal, this));
     layout->addSpacing(6);
 
     licenseButton_ = makeFilledButton(QStringLiteral("Ver contrato de licencia"),

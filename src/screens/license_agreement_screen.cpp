@@ -3,6 +3,7 @@
 #include "app/theme.h"
 #include "components/buttons.h"
 #include "components/card.h"
+#include "components/labels.h"
 #include "components/page_stack.h"
 #include "components/painting.h"
 
@@ -68,8 +69,8 @@ QString AgreementText::body(const QString& text) {
 }
 
 QString AgreementText::build() {
-    QString html =
-        QStringLiteral("<div style=\"color:#A9B3C7; font-size:15px; line-height:150%;\">");
+    QString html = QStringLiteral("<div style=\"color:%1; font-size:15px; line-height:150%;\">")
+                       .arg(theme::color(theme::mutedText).name());
     for (const Section& s : sections())
         html += section(s.heading) + body(s.body);
     return html + QStringLiteral("</div>");
@@ -90,23 +91,18 @@ LicenseAgreementScreen::LicenseAgreementScreen(QWidget* parent) : QWidget(parent
 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    auto* title = new QLabel(QStringLiteral("Contrato de licencia"), this);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(26);
-    titleFont.setWeight(QFont::Bold);
-    title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color: white;"));
-    auto* subtitle = new QLabel(QStringLiteral("Términos de uso de Zorbel Tools."), this);
-    subtitle->setStyleSheet(QStringLiteral("color: #A9B3C7;"));
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
+    titles->addWidget(
+        makeLabel(QStringLiteral("Contrato de licencia"), theme::white, 26, QFont::Bold, this));
+    titles->addWidget(makeLabel(QStringLiteral("Términos de uso de Zorbel Tools."),
+                                theme::mutedText, 14, QFont::Normal, this));
     header->addLayout(titles, 1);
 
     auto* pill = new QLabel(QStringLiteral("Versión 1.0.6"), this);
     pill->setObjectName(QStringLiteral("versionPill"));
-    pill->setStyleSheet(QStringLiteral("color: #7CD3FF; background: #0F172A; border: 1px solid "
-                                       "rgba(77,184,255,70); border-radius: 14px; padding: 6px "
-                                       "14px; font-weight: 600;"));
+    pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; "
+                                       "border-radius: 14px; padding: 6px 14px; font-weight: 600;")
+                            .arg(theme::css(theme::iconAccent), theme::css(theme::statusChipFill),
+                                 theme::css(theme::outlinedButtonBorder)));
     header->addWidget(pill, 0, Qt::AlignVCenter);
     layout->addLayout(header);
 

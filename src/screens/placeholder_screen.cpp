@@ -1,6 +1,7 @@
 #include "screens/placeholder_screen.h"
 
 #include "app/theme.h"
+#include "components/labels.h"
 #include "platform/icons.h"
 
 #include <QLabel>
@@ -19,14 +20,9 @@ PlaceholderScreen::PlaceholderScreen(const QString& title, const QString& iconNa
     icon->setPixmap(Icons::pixmap(iconName, theme::color(theme::iconAccent), 56));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
-    auto* heading = new QLabel(title, this);
+    auto* heading = makeLabel(title, theme::white, 30, QFont::Bold, this);
     heading->setObjectName(QStringLiteral("title"));
-    QFont font = heading->font();
-    font.setPixelSize(30);
-    font.setWeight(QFont::Bold);
-    heading->setFont(font);
     heading->setAlignment(Qt::AlignCenter);
-    heading->setStyleSheet(QStringLiteral("color: white;"));
     layout->addWidget(heading);
     layout->addStretch(1);
 }
