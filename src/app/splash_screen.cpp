@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <cmath>
+#include <numbers>
 
 namespace zorbel {
 
@@ -95,7 +96,7 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     painter.drawEllipse(ring.adjusted(1.5, 1.5, -1.5, -1.5));
     QPen arc(theme::color(theme::lightBlueAccent), 3, Qt::SolidLine, Qt::RoundCap);
     painter.setPen(arc);
-    const double sweep = 40.0 + 220.0 * (0.5 - 0.5 * std::cos(spin_ * 2.0 * M_PI));
+    const double sweep = 40.0 + 220.0 * (0.5 - 0.5 * std::cos(spin_ * 2.0 * std::numbers::pi));
     const double start = -spin_ * 720.0;
     painter.drawArc(ring.adjusted(1.5, 1.5, -1.5, -1.5), int(start * 16), int(sweep * 16));
 
