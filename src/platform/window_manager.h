@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -102,7 +103,7 @@ public:
 private:
     class StateWatcher;
     QWidget* window_;
-    StateWatcher* watcher_;
+    QPointer<StateWatcher> watcher_; // owned by the window, which may go first
 };
 
 } // namespace zorbel
