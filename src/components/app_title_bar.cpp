@@ -22,7 +22,7 @@ WindowManager* windowManager() {
 // (no window manager) the window follows the pointer by hand.
 class DragArea final : public QWidget {
 public:
-    explicit DragArea(AppTitleBar* titleBar) : QWidget(titleBar), titleBar_(titleBar) {
+    explicit DragArea(QWidget* parent) : QWidget(parent) {
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(16, 0, 0, 0);
         auto* title =
@@ -83,7 +83,6 @@ protected:
     }
 
 private:
-    AppTitleBar* titleBar_;
     bool pressed_ = false;
     bool manual_ = false;
     QPoint pressGlobal_;
