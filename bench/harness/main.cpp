@@ -1,0 +1,51 @@
+// zorbel-bench: runs the program's engines headless on files given on the command line.
+
+#include "bench/harness/commands.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLocale>
+#include <cstdio>
+#include <map>
+
+namespace zorbel::bench {
+
+void printLine(const QString& text) {
+    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+void printError(const QString& text) {
+    std::fputs((text + QLatin1Char('\n')).toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+QString totalLine(qint64 count, const QString& unit, double seconds) {
+    return QStringLiteral("total: %1 %2, %3 seconds").arg(count).arg(unit).arg(seconds, 0, 'f', 3);
+}
+
+} // namespace zorbel::bench
+
+int main(int argc, char** argv) {
+    using namespace zorbel::bench;
+    const std::map<QString, Command> commands = {
+        {QStringLiteral("compress"), runCompressCommand},
+        {QStringLiteral("api"), runApiCommand},
+    };
+    // Painting (text, QR, PDF pages) needs a GUI application; no window is ever shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QStringList args = app.arguments().mid(1);
+    const auto found = args.isEmpty() ? commands.end() : commands.find(args.first());
+    if (found == commands.end()) {
+        QStringList names;
+        for (const auto& entry : commands)
+            names << entry.first;
+        printError(QStringLiteral("Uso: zorbel-bench <%1> ...").arg(names.join(QLatin1Char('|'))));
+        return 2;
+    }
+    args.removeFirst();
+    return found->second(args);
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace zorbel::imaging {
+
+// Metadata kept from a source so that an encoder can carry it into its output.
+struct ImageMetadata {
+    QByteArray exif;       // APP1 payload of a JPEG, starting with "Exif\0\0"; empty if none
+    QByteArray iccProfile; // the whole ICC profile (JPEG APP2 chunks joined, or PNG iCCP)
+    int orientation = 1;   // EXIF orientation 1..8; 1 when missing or out of range
+};
+
+// A decoded image. Every frame is QImage::Format_RGBA8888 (straight alpha), rows top-down, in
+// the stored pixel order (the EXIF orientation is not applied at decode time).
+struct DecodedImage {
+    QString format; // "jpeg", "png", "webp", "bmp", ... as recognised from the content
+    QList<QImage> frames;
+    ImageMetadata metadata;
+
+    int width() const { return frames.isEmpty() ? 0 : frames.first().width(); }
+    int height() const { return frames.isEmpty() ? 0 : frames.first().height(); }
+};
+
+// Decodes by content, never by file name. Returns nothing when no decoder recognises the
+// bytes (empty input, text, unknown formats). Throws AppError with a readable Spanish
+// description when a decoder recognises the format but the data is damaged or truncated, or
+// when the image is too large to allocate.
+std::optional<DecodedImage> decodeImage(const QByteArray& bytes);
+
+// Nearest-neighbour resize of every frame to `width`: the height is width × old height ÷ old
+// width rounded to the nearest integer; output column x takes source column
+// ⌊x × oldWidth ÷ newWidth⌋, rows likewise. An orientation other than 1 is applied to the
+// pixels first and the orientation tag is removed from the kept EXIF.
+DecodedImage resizeToWidth(const DecodedImage& image, int width);
+
+// Turns `image` upright according to an EXIF orientation 1..8 (other values: unchanged).
+QImage applyOrientation(const QImage& image, int orientation);
+
+// Baseline JPEG (SOF0) with a JFIF header, 4:4:4, the Annex K tables scaled for `quality`
+// (clamped to 1..100) like jpeg_set_quality(q, TRUE), standard Huffman tables, accurate
+// integer DCT. Only the first frame is encoded; alpha is flattened onto white. The EXIF block
+// and ICC profile of `metadata` are written when present. Throws AppError on failure.
+QByteArray encodeJpeg(const QImage& image, int quality, const ImageMetadata& metadata = {});
+QByteArray encodeJpeg(const DecodedImage& image, int quality);
+
+// 8-bit RGBA PNG (colour type 6), deflate level 6, Paeth filter on every row; the ICC profile
+// is written as iCCP when given. Throws AppError on failure.
+QByteArray encodePng(const QImage& image, const QByteArray& iccProfile = {});
+
+} // namespace zorbel::imaging

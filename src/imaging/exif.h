@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+
+namespace zorbel::imaging::exif {
+
+// Reads the orientation (1..8) from an APP1 EXIF payload ("Exif\0\0" + TIFF). Any damage,
+// missing tag or out-of-range value gives 1. Never reads outside `exif`.
+int readOrientation(const QByteArray& exif);
+
+// The same payload with the orientation entry removed from IFD0 (other tags and offsets kept
+// valid). A payload without the tag, or one that cannot be parsed, is returned unchanged.
+QByteArray withoutOrientation(const QByteArray& exif);
+
+} // namespace zorbel::imaging::exif

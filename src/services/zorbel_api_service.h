@@ -1,0 +1,92 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace zorbel {
+
+class PreferencesStore;
+
+// One announcement of the home screen, as the web service sends it.
+struct ZorbelDashboardItem {
+    qint64 id = 0;
+    QString title;
+    QString description;
+    QString imageUrl;
+    QString buttonText = QStringLiteral("Ver más");
+    QString buttonUrl;
+    QString type = QStringLiteral("anuncio");
+
+    // Never fails: missing or null keys take the defaults above.
+    static ZorbelDashboardItem fromJson(const QJsonObject& object);
+};
+
+// The latest published version.
+struct ZorbelVersionInfo {
+    QString version;
+    qint64 build = 0;
+    bool mandatory = false;
+    QString downloadUrl;
+
+    static ZorbelVersionInfo fromJson(const QJsonObject& object);
+};
+
+// Where the web service is and how requests are signed. The host and the secret come from the
+// user's configuration file ("api/host", "api/secret"); they are never part of the program.
+struct ZorbelApiConfig {
+    QString host;                               // "name" or "name:port"
+    QByteArray secret;                          // HMAC key; never logged or shown
+    QList<QSslCertificate> extraCaCertificates; // trusted in addition to the system's
+    int dashboardTimeoutMs = 12000;
+    int versionTimeoutMs = 15000;
+
+    bool isConfigured() const { return !host.trimmed().isEmpty() && !secret.isEmpty(); }
+    static ZorbelApiConfig fromPreferences(PreferencesStore& store);
+};
+
+// Completion callbacks run on the user-interface thread, and only while `context` lives.
+// A failure gives the error's text form (for the client's own errors "Exception: " + message).
+using DashboardCallback = std::function<void(const QList<ZorbelDashboardItem>&)>;
+using VersionCallback = std::function<void(const ZorbelVersionInfo&)>;
+using ApiFailureCallback = std::function<void(const QString& errorText)>;
+
+// What actually answers the two requests: the network client, or a fake in tests.
+class ZorbelApiBackend {
+public:
+    virtual ~ZorbelApiBackend() = default;
+    virtual void fetchDashboardContent(QObject* context, DashboardCallback onSuccess,
+                                       ApiFailureCallback onFailure) = 0;
+    virtual void fetchLatestVersion(QObject* context, VersionCallback onSuccess,
+                                    ApiFailureCallback onFailure) = 0;
+};
+
+// The program's only network client: two signed HTTPS GETs to the maker's web service.
+class ZorbelApiService {
+public:
+    static inline const QString dashboardPath =
+        QStringLiteral("/api/v1/products/zorbel-tools/dashboard-content.php");
+    static inline const QString versionPath =
+        QStringLiteral("/api/v1/products/zorbel-tools/version.php");
+
+    static void fetchDashboardContent(QObject* context, DashboardCallback onSuccess,
+                                      ApiFailureCallback onFailure);
+    static void fetchLatestVersion(QObject* context, VersionCallback onSuccess,
+                                   ApiFailureCallback onFailure);
+
+    // The configured host as shown in texts, or "el servidor de Zorbel" when none is set.
+    static QString hostDisplayName();
+
+    static void setConfig(const ZorbelApiConfig& config);
+    static const ZorbelApiConfig& config();
+
+    // Replaces the network client (tests); nullptr puts the network client back.
+    static void setBackend(std::shared_ptr<ZorbelApiBackend> backend);
+};
+
+} // namespace zorbel
