@@ -7,6 +7,7 @@
 #include "components/page_stack.h"
 #include "layout/app_shell.h"
 #include "platform/platform.h"
+#include "services/zorbel_api_service.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -62,6 +63,11 @@ int runZorbelTools(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("zorbel-tools"));
 
     registerBackEnds(systemBackEnds());
+    // The web service's host and signing secret come from the user's configuration file.
+    registerBackEnds({{"zorbel_api_config", [] {
+                           ZorbelApiService::setConfig(
+                               ZorbelApiConfig::fromPreferences(Platform::preferences()));
+                       }}});
     theme::apply(app);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/zorbel_tools_icono.png")));
 

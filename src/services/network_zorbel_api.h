@@ -4,14 +4,20 @@
 
 namespace zorbel {
 
-// The real client: signed HTTPS GETs through QNetworkAccessManager, with the configuration
-// of ZorbelApiService::config() read at each request.
+// The real client: signed HTTPS GETs through one QNetworkAccessManager per thread, with the
+// configuration of ZorbelApiService::config() read at each request. Peers are verified
+// against the system's trust store plus the configured extra authorities; redirects are
+// followed only to the same scheme, host and port; cookies are neither sent nor kept.
 class NetworkZorbelApi final : public ZorbelApiBackend {
 public:
     void fetchDashboardContent(QObject* context, DashboardCallback onSuccess,
                                ApiFailureCallback onFailure) override;
     void fetchLatestVersion(QObject* context, VersionCallback onSuccess,
                             ApiFailureCallback onFailure) override;
+
+    // Closes the calling thread's idle pooled connections, so the next request makes a new
+    // connection checked under the current trust settings.
+    static void dropPooledConnections();
 };
 
 } // namespace zorbel

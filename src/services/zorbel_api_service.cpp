@@ -2,6 +2,9 @@
 
 #include "platform/preferences_store.h"
 #include "services/network_zorbel_api.h"
+#include "services/zorbel_api_protocol.h"
+
+#include <QJsonValue>
 
 namespace zorbel {
 
@@ -12,6 +15,12 @@ ZorbelApiConfig& currentConfig() {
     return config;
 }
 
+// The text form of `key`, or `fallback` when the key is missing or null.
+QString textOr(const QJsonObject& object, const QString& key, const QString& fallback) {
+    const QJsonValue value = object.value(key);
+    return value.isNull() || value.isUndefined() ? fallback : api::textForm(value);
+}
+
 std::shared_ptr<ZorbelApiBackend>& currentBackend() {
     static std::shared_ptr<ZorbelApiBackend> backend = std::make_shared<NetworkZorbelApi>();
     return backend;
@@ -19,12 +28,30 @@ std::shared_ptr<ZorbelApiBackend>& currentBackend() {
 
 } // namespace
 
-ZorbelDashboardItem ZorbelDashboardItem::fromJson(const QJsonObject&) {
-    return {};
+ZorbelDashboardItem ZorbelDashboardItem::fromJson(const QJsonObject& object) {
+    ZorbelDashboardItem item;
+    item.id = api::integerForm(object.value(QStringLiteral("id")));
+    item.title = textOr(object, QStringLiteral("title"), item.title);
+    item.description = textOr(object, QStringLiteral("description"), item.description);
+    item.imageUrl = textOr(object, QStringLiteral("image_url"), item.imageUrl);
+    item.buttonText = textOr(object, QStringLiteral("button_text"), item.buttonText);
+    item.buttonUrl = textOr(object, QStringLiteral("button_url"), item.buttonUrl);
+    item.type = textOr(object, QStringLiteral("type"), item.type);
+    return item;
 }
 
-ZorbelVersionInfo ZorbelVersionInfo::fromJson(const QJsonObject&) {
-    return {};
+ZorbelVersionInfo ZorbelVersionInfo::fromJson(const QJsonObject& object) {
+    ZorbelVersionInfo info;
+    info.version = textOr(object, QStringLiteral("version"), info.version);
+    info.build = api::integerForm(object.value(QStringLiteral("build")));
+    const QJsonValue mandatory = object.value(QStringLiteral("mandatory"));
+    info.mandatory = mandatory.isBool() && mandatory.toBool();
+    info.downloadUrl = textOr(object, QStringLiteral("download_url"), info.downloadUrl);
+    return info;
+}
+
+bool ZorbelApiConfig::isConfigured() const {
+    return !secret.isEmpty() && api::isValidHost(host);
 }
 
 ZorbelApiConfig ZorbelApiConfig::fromPreferences(PreferencesStore& store) {
@@ -47,12 +74,14 @@ void ZorbelApiService::fetchLatestVersion(QObject* context, VersionCallback onSu
 }
 
 QString ZorbelApiService::hostDisplayName() {
-    const QString host = currentConfig().host.trimmed();
-    return host.isEmpty() ? QStringLiteral("el servidor de Zorbel") : host;
+    const ZorbelApiConfig& config = currentConfig();
+    return config.isConfigured() ? config.host : QStringLiteral("el servidor de Zorbel");
 }
 
 void ZorbelApiService::setConfig(const ZorbelApiConfig& config) {
     currentConfig() = config;
+    // Pooled connections were verified under the old trust settings; do not reuse them.
+    NetworkZorbelApi::dropPooledConnections();
 }
 
 const ZorbelApiConfig& ZorbelApiService::config() {

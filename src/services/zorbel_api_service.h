@@ -46,7 +46,9 @@ struct ZorbelApiConfig {
     int dashboardTimeoutMs = 12000;
     int versionTimeoutMs = 15000;
 
-    bool isConfigured() const { return !host.trimmed().isEmpty() && !secret.isEmpty(); }
+    // True when requests can be sent: a secret and a valid host (a name or IP address with an
+    // optional port, nothing else). Otherwise every request fails at once and sends nothing.
+    bool isConfigured() const;
     static ZorbelApiConfig fromPreferences(PreferencesStore& store);
 };
 
@@ -79,7 +81,8 @@ public:
     static void fetchLatestVersion(QObject* context, VersionCallback onSuccess,
                                    ApiFailureCallback onFailure);
 
-    // The configured host as shown in texts, or "el servidor de Zorbel" when none is set.
+    // The configured host as shown in texts, or "el servidor de Zorbel" when the service is not
+    // configured (see ZorbelApiConfig::isConfigured).
     static QString hostDisplayName();
 
     static void setConfig(const ZorbelApiConfig& config);
