@@ -42,6 +42,12 @@ inline constexpr QRgb primaryPressed = 0xFF1959D6;
 inline constexpr QRgb outlinedHover = 0x144DB8FF;
 inline constexpr QRgb scrollHandle = 0x28FFFFFF;
 inline constexpr QRgb titleText = 0x96FFFFFF; // dimmed white of the title bar
+inline constexpr QRgb dropZoneBorder = 0x264DB8FF;
+inline constexpr QRgb dropZoneBorderActive = 0xFF4DB8FF;
+inline constexpr QRgb dropZoneFill = 0xFF10182A;
+inline constexpr QRgb dropZoneFillActive = 0x221E6BFF;
+inline constexpr QRgb successGreen = 0xFF34D399;
+inline constexpr QRgb errorRed = 0xFFFF6B6B;
 
 // Sizes (logical pixels).
 inline constexpr QSize windowSize{1180, 760};
@@ -51,6 +57,9 @@ inline constexpr int sidebarWidth = 258;
 inline constexpr int logoHeight = 120;
 inline constexpr int cornerRadius = 14;
 inline constexpr int cardRadius = 20;
+inline constexpr int headerIconSize = 54;
+inline constexpr int progressRingSize = 18;
+inline constexpr QSize compareDialogSize{1000, 650};
 
 // Durations (milliseconds) and offsets.
 inline constexpr int splashAnimationMs = 1100;
@@ -61,6 +70,26 @@ inline constexpr double moduleSlide = 0.025;
 inline constexpr int dashboardSwitchMs = 620;
 inline constexpr double dashboardSlide = 0.02;
 inline constexpr int sidebarAnimationMs = 180;
+inline constexpr int dropZoneHighlightMs = 180;
+
+// Home screen and settings screen.
+inline constexpr int dashboardRotationMs = 10000;
+inline constexpr int dashboardDotMs = 220;
+inline constexpr int dashboardItemHeight = 330; // room for the rotating slide or announcement
+inline constexpr int dashboardWatermarkSize = 340;
+inline constexpr QRgb dashboardWatermark = 0x0EFFFFFF; // white at 5.5 %
+inline constexpr QRgb dashboardGlow = 0x3D1E6BFF;
+inline constexpr QRgb dashboardShadeStart = 0xF20B1020;
+inline constexpr QRgb dashboardShadeMiddle = 0xB30B1020;
+inline constexpr QRgb dashboardShadeEnd = 0x330B1020;
+inline constexpr QRgb dashboardDotIdle = 0x40FFFFFF;
+inline constexpr QRgb chipFill = 0x14FFFFFF;
+inline constexpr QRgb chipLabelText = 0xA6FFFFFF; // dimmed white before a chip's value
+inline constexpr int dashboardPictureTimeoutMs = 15000;
+inline constexpr int spinnerTurnMs = 900;
+inline constexpr int spinnerSize = 20;
+inline constexpr int dashboardPadding = 34;
+inline constexpr int dashboardLogoHeight = 46;
 
 inline QColor color(QRgb argb) {
     return QColor::fromRgba(argb);

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QWidget>
+
+namespace zorbel {
+
+// Text wrapped onto at most `maxLines` lines; what does not fit ends the last line with an
+// ellipsis. QLabel cannot elide wrapped text, hence this small widget. Height follows width.
+class ClampedLabel final : public QWidget {
+    Q_OBJECT
+public:
+    ClampedLabel(const QString& text, int maxLines, QRgb color, int pixelSize, QFont::Weight weight,
+                 QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+    void setText(const QString& text);
+    int maxLines() const { return maxLines_; }
+    // The lines as drawn at the current width (the last one possibly elided).
+    QStringList visibleLines() const { return layoutLines(width()); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QStringList layoutLines(int width) const;
+
+    QString text_;
+    int maxLines_;
+    QRgb color_;
+};
+
+} // namespace zorbel

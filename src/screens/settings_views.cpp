@@ -1,0 +1,260 @@
+#include "screens/settings_views.h"
+
+#include "app/theme.h"
+#include "components/buttons.h"
+#include "components/card.h"
+#include "components/clamped_label.h"
+#include "components/flow_layout.h"
+#include "components/labels.h"
+#include "platform/icons.h"
+#include "services/zorbel_api_service.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace zorbel {
+
+namespace {
+
+constexpr int chipPadding = 12;
+
+QFont chipFont(const QFont& base) {
+    QFont font = base;
+    font.setPixelSize(13);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+// The card's icon in its rounded tile.
+class SettingIconTile final : public QWidget {
+public:
+    SettingIconTile(const QString& icon, QWidget* parent) : QWidget(parent), icon_(icon) {
+        setFixedSize(48, 48);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme::color(theme::iconTile));
+        painter.drawRoundedRect(rect(), theme::cornerRadius, theme::cornerRadius);
+        Icons::paint(painter, rect(), icon_, theme::color(theme::iconAccent), 26);
+    }
+
+private:
+    QString icon_;
+};
+
+// One frame of the small progress ring shown in the check button.
+QIcon spinnerFrame(double turn) {
+    const int side = theme::spinnerSize;
+    QPixmap pixmap(side * 2, side * 2);
+    pixmap.setDevicePixelRatio(2.0);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF ring(2, 2, side - 4, side - 4);
+    painter.setPen(QPen(QColor(255, 255, 255, 40), 2.2));
+    painter.drawEllipse(ring);
+    painter.setPen(QPen(theme::color(theme::white), 2.2, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(ring, int(-turn * 360.0 * 16), 100 * 16);
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+MiniStatus::MiniStatus(const QString& label, const QString& value, QWidget* parent)
+    : QWidget(parent), label_(label), value_(value) {
+    setFont(chipFont(font()));
+    setToolTip(value);
+    setFixedHeight(32);
+}
+
+void MiniStatus::setValue(const QString& value) {
+    if (value == value_)
+        return;
+    value_ = value;
+    setToolTip(value); // the whole value, for when the chip has to cut it
+    updateGeometry();
+    update();
+}
+
+QSize MiniStatus::sizeHint() const {
+    const QFontMetrics metrics(font());
+    return {chipPadding * 2 + metrics.horizontalAdvance(label_ + QStringLiteral(": ") + value_) + 2,
+            32};
+}
+
+QSize MiniStatus::minimumSizeHint() const {
+    const QFontMetrics metrics(font());
+    return {chipPadding * 2 + metrics.horizontalAdvance(label_ + QStringLiteral(": …")), 32};
+}
+
+void MiniStatus::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(theme::color(theme::cardBorder), 1));
+    painter.setBrush(theme::color(theme::statusChipFill));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+
+    const QFontMetrics metrics(font());
+    const QString prefix = label_ + QStringLiteral(": ");
+    const int prefixWidth = metrics.horizontalAdvance(prefix);
+    const QRect text = rect().adjusted(chipPadding, 0, -chipPadding, 0);
+    painter.setFont(font());
+    painter.setPen(theme::color(theme::chipLabelText));
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, prefix);
+    painter.setPen(theme::color(theme::white));
+    const int room = std::max(0, text.width() - prefixWidth);
+    painter.drawText(text.adjusted(prefixWidth, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     metrics.elidedText(value_, Qt::ElideRight, room));
+}
+
+FolderSettingCard::FolderSettingCard(const QString& icon, const QString& title,
+                                     const QString& description, const QString& folder,
+                                     std::function<void()> onChange, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("folderCard"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new Card(this);
+    outer->addWidget(card);
+
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(20, 18, 20, 18);
+    row->setSpacing(16);
+    row->addWidget(new SettingIconTile(icon, card), 0, Qt::AlignTop);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(6);
+    column->addWidget(makeLabel(title, theme::white, 17, QFont::Bold, card));
+    auto* about = makeLabel(description, theme::mutedText, 14, QFont::Normal, card);
+    about->setWordWrap(true);
+    column->addWidget(about);
+    folderLine_ =
+        new ClampedLabel(QString(), 1, theme::outlinedButtonText, 13, QFont::Medium, card);
+    folderLine_->setObjectName(QStringLiteral("folderLine"));
+    folderLine_->setMinimumWidth(80);
+    column->addWidget(folderLine_);
+    row->addLayout(column, 1);
+
+    changeButton_ =
+        makeFilledButton(QStringLiteral("Cambiar"), QStringLiteral("folder_open_rounded"), card);
+    connect(changeButton_, &QPushButton::clicked, this, [onChange] {
+        if (onChange)
+            onChange();
+    });
+    row->addWidget(changeButton_, 0, Qt::AlignVCenter);
+    setFolder(folder);
+}
+
+void FolderSettingCard::setFolder(const QString& folder) {
+    folderLine_->setText(folder.isEmpty() ? QStringLiteral("Cargando...") : folder);
+    folderLine_->setToolTip(folder);
+}
+
+QString FolderSettingCard::folderText() const {
+    return folderLine_->text();
+}
+
+UpdatesSettingCard::UpdatesSettingCard(const QString& installedVersion,
+                                       std::function<void()> onCheck,
+                                       std::function<void()> onDownload, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("updatesCard"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new Card(this);
+    outer->addWidget(card);
+
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(20, 18, 20, 18);
+    row->setSpacing(16);
+    row->addWidget(new SettingIconTile(QStringLiteral("system_update_alt_rounded"), card), 0,
+                   Qt::AlignTop);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(8);
+    column->addWidget(
+        makeLabel(QStringLiteral("Actualizaciones"), theme::white, 17, QFont::Bold, card));
+    description_ = makeLabel(QStringLiteral("Consulta ") + ZorbelApiService::hostDisplayName() +
+                                 QStringLiteral(" para verificar si existe una versión nueva."),
+                             theme::mutedText, 14, QFont::Normal, card);
+    description_->setWordWrap(true);
+    column->addWidget(description_);
+
+    auto* chipArea = new QWidget(card);
+    auto* chips = new FlowLayout(chipArea, 8, 8);
+    installed_ = new MiniStatus(QStringLiteral("Instalada"), installedVersion, chipArea);
+    server_ = new MiniStatus(QStringLiteral("Servidor"), QString(), chipArea);
+    status_ = new MiniStatus(QStringLiteral("Estado"), QString(), chipArea);
+    for (MiniStatus* chip : {installed_, server_, status_})
+        chips->addWidget(chip);
+    column->addSpacing(2);
+    column->addWidget(chipArea);
+
+    downloadButton_ = makeFilledButton(QStringLiteral("Descargar actualización"),
+                                       QStringLiteral("download_rounded"), card);
+    connect(downloadButton_, &QPushButton::clicked, this, [onDownload] {
+        if (onDownload)
+            onDownload();
+    });
+    column->addSpacing(4);
+    column->addWidget(downloadButton_, 0, Qt::AlignLeft);
+    row->addLayout(column, 1);
+
+    checkButton_ =
+        makeFilledButton(QStringLiteral("Buscar"), QStringLiteral("refresh_rounded"), card);
+    checkButton_->setIconSize(QSize(theme::spinnerSize, theme::spinnerSize));
+    connect(checkButton_, &QPushButton::clicked, this, [onCheck] {
+        if (onCheck)
+            onCheck();
+    });
+    row->addWidget(checkButton_, 0, Qt::AlignVCenter);
+
+    spinner_.setDuration(theme::spinnerTurnMs);
+    spinner_.setStartValue(0.0);
+    spinner_.setEndValue(1.0);
+    spinner_.setLoopCount(-1);
+    connect(&spinner_, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& v) { checkButton_->setIcon(spinnerFrame(v.toDouble())); });
+}
+
+bool UpdatesSettingCard::offersDownload(const QString& statusText, const QString& downloadUrl) {
+    return !downloadUrl.isEmpty() &&
+           (statusText.contains(QStringLiteral("Nueva versión disponible")) ||
+            statusText.contains(QStringLiteral("Actualización obligatoria")));
+}
+
+void UpdatesSettingCard::setState(const QString& serverText, const QString& statusText,
+                                  bool checking, const QString& downloadUrl) {
+    server_->setValue(serverText);
+    status_->setValue(statusText);
+    downloadButton_->setVisible(offersDownload(statusText, downloadUrl));
+
+    if (checking == isSpinning())
+        return;
+    checkButton_->setEnabled(!checking);
+    if (checking) {
+        checkButton_->setText(QStringLiteral("Buscando..."));
+        checkButton_->setIcon(spinnerFrame(0.0));
+        spinner_.start();
+    } else {
+        spinner_.stop();
+        checkButton_->setText(QStringLiteral("Buscar"));
+        checkButton_->setIcon(Icons::icon(QStringLiteral("refresh_rounded"),
+                                          theme::color(theme::white), theme::spinnerSize));
+    }
+}
+
+QString UpdatesSettingCard::description() const {
+    return description_->text();
+}
+
+} // namespace zorbel

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QPushButton>
+#include <QString>
+#include <QVariantAnimation>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+
+namespace zorbel {
+
+class ClampedLabel;
+
+// A small rounded chip on one line: "label: " in dimmed white, then the value in white. A value
+// too long for the room left is cut with an ellipsis.
+class MiniStatus final : public QWidget {
+    Q_OBJECT
+public:
+    MiniStatus(const QString& label, const QString& value, QWidget* parent = nullptr);
+    QString label() const { return label_; }
+    QString value() const { return value_; }
+    void setValue(const QString& value);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString label_;
+    QString value_;
+};
+
+// One output folder: icon tile, title, description, the folder on one line (or "Cargando..."
+// while it is not known yet) and a "Cambiar" button.
+class FolderSettingCard final : public QWidget {
+    Q_OBJECT
+public:
+    FolderSettingCard(const QString& icon, const QString& title, const QString& description,
+                      const QString& folder, std::function<void()> onChange,
+                      QWidget* parent = nullptr);
+    void setFolder(const QString& folder);
+    // The text shown in the folder line.
+    QString folderText() const;
+    QPushButton* changeButton() const { return changeButton_; }
+
+private:
+    ClampedLabel* folderLine_;
+    QPushButton* changeButton_;
+};
+
+// The update check: installed and server versions, the status, a "Buscar" button that turns
+// into a disabled "Buscando..." with a spinner while a check runs, and a download button
+// while a newer version with a link is known.
+class UpdatesSettingCard final : public QWidget {
+    Q_OBJECT
+public:
+    UpdatesSettingCard(const QString& installedVersion, std::function<void()> onCheck,
+                       std::function<void()> onDownload, QWidget* parent = nullptr);
+
+    void setState(const QString& serverText, const QString& statusText, bool checking,
+                  const QString& downloadUrl);
+
+    // True when the status announces a newer version and a link came with it.
+    static bool offersDownload(const QString& statusText, const QString& downloadUrl);
+
+    QString description() const;
+    QList<MiniStatus*> chips() const { return {installed_, server_, status_}; }
+    QPushButton* checkButton() const { return checkButton_; }
+    QPushButton* downloadButton() const { return downloadButton_; }
+    bool isSpinning() const { return spinner_.state() == QAbstractAnimation::Running; }
+
+private:
+    MiniStatus* installed_;
+    MiniStatus* server_;
+    MiniStatus* status_;
+    QPushButton* checkButton_;
+    QPushButton* downloadButton_;
+    QLabel* description_;
+    QVariantAnimation spinner_;
+};
+
+} // namespace zorbel

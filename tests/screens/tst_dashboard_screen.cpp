@@ -1,0 +1,447 @@
+#include "components/animated_switcher.h"
+#include "components/clamped_label.h"
+#include "layout/app_shell.h"
+#include "screens/announcement_pictures.h"
+#include "screens/dashboard_screen.h"
+#include "support/fake_zorbel_api.h"
+#include "support/fakes.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTest>
+
+using namespace zorbel;
+
+namespace {
+
+ZorbelDashboardItem announcement(qint64 id, const QString& title = QStringLiteral("Novedad")) {
+    ZorbelDashboardItem item;
+    item.id = id;
+    item.title = title;
+    item.description = QStringLiteral("Descripción del anuncio.");
+    return item;
+}
+
+QList<ZorbelDashboardItem> announcements(int count) {
+    QList<ZorbelDashboardItem> items;
+    for (int i = 0; i < count; ++i)
+        items << announcement(100 + i);
+    return items;
+}
+
+// Records every link it is asked to open, whatever the scheme.
+class RecordingUrlLauncher final : public UrlLauncher {
+public:
+    bool openUrl(const QUrl& url) override {
+        opened << url;
+        return true;
+    }
+    QList<QUrl> opened;
+};
+
+QStringList chipTexts(const DashboardScreen& screen) {
+    QStringList texts;
+    for (ChipText* chip : screen.headerChips())
+        texts << chip->text();
+    return texts;
+}
+
+int activeDot(const DashboardScreen& screen) {
+    int found = -1;
+    for (int i = 0; i < screen.dots().size(); ++i)
+        if (screen.dots()[i]->isActive()) {
+            if (found != -1)
+                return -2; // more than one
+            found = i;
+        }
+    return found;
+}
+
+} // namespace
+
+class DashboardScreenTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { testing::applyTestTheme(); }
+    void init() {
+        platform_ = std::make_unique<testing::FakePlatform>();
+        api_ = std::make_unique<testing::FakeZorbelApiScope>();
+        opened_.clear();
+    }
+    void cleanup() {
+        api_.reset();
+        platform_.reset();
+    }
+
+    void offlineStartRotatesFiveSlides();
+    void announcementsReplaceSlidesForGood();
+    void singleAnnouncementNeverRotates();
+    void announcementButton_data();
+    void announcementButton();
+    void longAnnouncementIsClamped();
+    void announcementIconByType_data();
+    void announcementIconByType();
+    void dotSelectsItemAtOnce();
+    void quickCardsAndSlideButtonsOpenTheirModule();
+    void openUrlOpensOnlyWebLinks_data();
+    void openUrlOpensOnlyWebLinks();
+    void comingBackStartsAfreshAndFetchesAgain();
+    void answerAfterDestructionChangesNothing();
+    void pictureFetchedOnlyOverHttps();
+    void pictureCoversContentBoxWithRoundedCorners();
+
+private:
+    std::unique_ptr<DashboardScreen> makeScreen(int rotationMs = 60000) {
+        auto screen = std::make_unique<DashboardScreen>(
+            [this](AppModule module) { opened_ << module; }, nullptr, rotationMs);
+        screen->resize(1000, 720);
+        screen->show();
+        return screen;
+    }
+    std::unique_ptr<testing::FakePlatform> platform_;
+    std::unique_ptr<testing::FakeZorbelApiScope> api_;
+    QList<AppModule> opened_;
+};
+
+void DashboardScreenTest::offlineStartRotatesFiveSlides() {
+    auto screen = makeScreen(20);
+    QCOMPARE((*api_)->dashboardRequests, 1);
+    QVERIFY((*api_)->failDashboard(QStringLiteral("Exception: Servicio web no disponible.")));
+    QVERIFY(!screen->hasRemote());
+    QCOMPARE(screen->itemCount(), 5);
+    QCOMPARE(screen->dots().size(), 5);
+    QCOMPARE(screen->currentIndex, 0);
+    QCOMPARE(screen->itemKey(), QStringLiteral("local-0"));
+    QCOMPARE(chipTexts(*screen), (QStringList{"Snip", "PDF", "Compress", "QR"}));
+    QCOMPARE(screen->tagline(), QStringLiteral("Captura, organiza, comprime y comparte."));
+    QCOMPARE(screen->quickCards().size(), 4);
+    QVERIFY(screen->quickCards()[0]->isVisible());
+    QVERIFY(!screen->statusPills()[0]->isVisible());
+    QCOMPARE(screen->canvas()->watermarkIcon(), QStringLiteral("apps_rounded"));
+    QVERIFY(!screen->canvas()->hasShade());
+    QVERIFY(screen->logo()->pixmap().height() > 0);
+
+    // The timer drives the steps; then each step by hand, the last slide wrapping to the first.
+    QTRY_VERIFY(screen->currentIndex != 0);
+    screen->rotationTimer()->stop();
+    screen->selectDot(0);
+    for (int expected : {1, 2, 3, 4, 0}) {
+        screen->tick();
+        QCOMPARE(screen->currentIndex, expected);
+        QCOMPARE(screen->itemKey(), QStringLiteral("local-%1").arg(expected));
+        QCOMPARE(screen->itemSwitcher()->currentKey(), screen->itemKey());
+        QCOMPARE(activeDot(*screen), expected);
+        QCOMPARE(screen->canvas()->watermarkIcon(), DashboardScreen::slides()[expected].icon);
+    }
+    auto* slide = qobject_cast<SlideContent*>(screen->itemSwitcher()->current());
+    QVERIFY(slide);
+    QCOMPARE(slide->actionButton()->text(), QStringLiteral("Comenzar con Snip"));
+
+    QCOMPARE(DashboardScreen([](AppModule) {}).rotationTimer()->interval(), 10000);
+}
+
+void DashboardScreenTest::announcementsReplaceSlidesForGood() {
+    auto screen = makeScreen();
+    screen->selectDot(2);
+    screen->rotationTimer()->stop(); // stands for the time already spent on slide 2
+    QVERIFY((*api_)->completeDashboard(announcements(3)));
+
+    QVERIFY(screen->hasRemote());
+    QCOMPARE(screen->currentIndex, 0);
+    QCOMPARE(screen->dots().size(), 3);
+    QCOMPARE(activeDot(*screen), 0);
+    QVERIFY(screen->rotationTimer()->isActive()); // a full period for the first announcement
+    QCOMPARE(screen->itemKey(), QStringLiteral("remote-100-0"));
+    QCOMPARE(screen->itemSwitcher()->currentKey(), QStringLiteral("remote-100-0"));
+    QVERIFY(qobject_cast<RemoteContent*>(screen->itemSwitcher()->current()));
+    QCOMPARE(chipTexts(*screen), QStringList{"Zorbel Systems"});
+    QCOMPARE(screen->tagline(), QStringLiteral("Contenido publicado por Zorbel Systems."));
+    QVERIFY(!screen->quickCards()[0]->isVisible());
+    QCOMPARE(screen->statusPills()[0]->text(), QStringLiteral("Actualizado desde Zorbel"));
+    QCOMPARE(screen->statusPills()[1]->text(), QStringLiteral("Contenido oficial"));
+    QVERIFY(screen->statusPills()[1]->isVisible());
+    QVERIFY(screen->canvas()->hasShade());
+    QVERIFY(screen->canvas()->watermarkIcon().isEmpty());
+
+    screen->tick();
+    screen->tick();
+    screen->tick();
+    QCOMPARE(screen->currentIndex, 0);
+    screen->tick();
+    QCOMPARE(screen->itemKey(), QStringLiteral("remote-101-1"));
+
+    // A later empty answer does not bring the slides back.
+    screen->loadRemoteContent();
+    QVERIFY((*api_)->completeDashboard({}));
+    QVERIFY(screen->hasRemote());
+    QCOMPARE(screen->dots().size(), 3);
+}
+
+void DashboardScreenTest::singleAnnouncementNeverRotates() {
+    auto screen = makeScreen();
+    QVERIFY((*api_)->completeDashboard(announcements(1)));
+    QCOMPARE(screen->dots().size(), 1);
+    QPointer<QWidget> shown = screen->itemSwitcher()->current();
+    screen->tick();
+    QCOMPARE(screen->currentIndex, 0);
+    QCOMPARE(screen->itemSwitcher()->current(), shown.data());
+
+    // An empty answer in built-in mode keeps the slides and starts again at slide 0.
+    auto offline = makeScreen();
+    offline->selectDot(3);
+    offline->rotationTimer()->stop();
+    QVERIFY((*api_)->completeDashboard({}));
+    QVERIFY(!offline->hasRemote());
+    QCOMPARE(offline->currentIndex, 0);
+    QVERIFY(offline->rotationTimer()->isActive());
+}
+
+void DashboardScreenTest::announcementButton_data() {
+    QTest::addColumn<QString>("buttonUrl");
+    QTest::addColumn<QString>("buttonText");
+    QTest::addColumn<QString>("shownLabel"); // empty: no button
+
+    QTest::newRow("no link") << ""
+                             << "Leer"
+                             << "";
+    QTest::newRow("blank label") << "https://zorbel.example/a"
+                                 << "   "
+                                 << "Ver más";
+    QTest::newRow("empty label") << "https://zorbel.example/a"
+                                 << ""
+                                 << "Ver más";
+    QTest::newRow("own label") << "https://zorbel.example/a"
+                               << "Leer más"
+                               << "Leer más";
+}
+
+void DashboardScreenTest::announcementButton() {
+    QFETCH(QString, buttonUrl);
+    QFETCH(QString, buttonText);
+    QFETCH(QString, shownLabel);
+    auto* launcher = new RecordingUrlLauncher;
+    Platform::setUrlLauncher(std::unique_ptr<UrlLauncher>(launcher));
+
+    auto screen = makeScreen();
+    ZorbelDashboardItem item = announcement(7);
+    item.buttonUrl = buttonUrl;
+    item.buttonText = buttonText;
+    QVERIFY((*api_)->completeDashboard({item}));
+    auto* content = qobject_cast<RemoteContent*>(screen->itemSwitcher()->current());
+    QVERIFY(content);
+    if (shownLabel.isEmpty()) {
+        QVERIFY(!content->openButton());
+        return;
+    }
+    QVERIFY(content->openButton());
+    QCOMPARE(content->openButton()->text(), shownLabel);
+    QTest::mouseClick(content->openButton(), Qt::LeftButton);
+    QCOMPARE(launcher->opened, QList<QUrl>{QUrl(buttonUrl)});
+}
+
+void DashboardScreenTest::longAnnouncementIsClamped() {
+    ZorbelDashboardItem item = announcement(1, QStringLiteral("Título muy largo ").repeated(20));
+    item.description = QStringLiteral("Una descripción que no cabe. ").repeated(60);
+    RemoteContent content(item, {});
+    content.resize(700, 600);
+    content.show();
+    QCoreApplication::processEvents();
+    auto* title = content.findChild<ClampedLabel*>(QStringLiteral("itemTitle"));
+    auto* description = content.findChild<ClampedLabel*>(QStringLiteral("itemDescription"));
+    QVERIFY(title && description);
+    for (const auto& [label, lines] : {std::pair{title, 2}, std::pair{description, 4}}) {
+        const QStringList shown = label->visibleLines();
+        QCOMPARE(shown.size(), lines);
+        QVERIFY(shown.last().endsWith(QChar(0x2026)));
+        QVERIFY(!shown.first().endsWith(QChar(0x2026)));
+    }
+}
+
+void DashboardScreenTest::announcementIconByType_data() {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("icon");
+    QTest::newRow("producto") << "producto"
+                              << "now_widgets_rounded";
+    QTest::newRow("promocion") << "promocion"
+                               << "local_offer_rounded";
+    QTest::newRow("aviso") << "aviso"
+                           << "campaign_rounded";
+    QTest::newRow("anuncio") << "anuncio"
+                             << "auto_awesome_rounded";
+    QTest::newRow("case differs") << "Aviso"
+                                  << "auto_awesome_rounded";
+    QTest::newRow("empty") << ""
+                           << "auto_awesome_rounded";
+}
+
+void DashboardScreenTest::announcementIconByType() {
+    QFETCH(QString, type);
+    QFETCH(QString, icon);
+    QCOMPARE(announcementIcon(type), icon);
+}
+
+void DashboardScreenTest::dotSelectsItemAtOnce() {
+    auto screen = makeScreen();
+    QVERIFY((*api_)->failDashboard(QStringLiteral("Exception: Error desconocido")));
+    screen->rotationTimer()->stop();
+    QCoreApplication::processEvents();
+
+    QTest::mouseClick(screen->dots()[2], Qt::LeftButton);
+    QCOMPARE(screen->currentIndex, 2);
+    QCOMPARE(screen->itemSwitcher()->currentKey(), QStringLiteral("local-2"));
+    QVERIFY(!screen->rotationTimer()->isActive()); // selecting does not restart the rotation
+    // The chosen dot becomes the wide pill, the previous one shrinks back to a circle.
+    QTRY_COMPARE(screen->dots()[0]->width(), screen->dots()[1]->width());
+    QTRY_VERIFY(screen->dots()[2]->width() > 2 * screen->dots()[0]->width());
+    screen->tick();
+    QCOMPARE(screen->currentIndex, 3);
+
+    screen->selectDot(9); // out of range: ignored
+    QCOMPARE(screen->currentIndex, 3);
+}
+
+void DashboardScreenTest::quickCardsAndSlideButtonsOpenTheirModule() {
+    auto screen = makeScreen();
+    screen->rotationTimer()->stop();
+    QCoreApplication::processEvents();
+    for (QuickModuleCard* card : screen->quickCards())
+        QTest::mouseClick(card, Qt::LeftButton);
+    QCOMPARE(opened_, (QList<AppModule>{AppModule::snip, AppModule::pdf, AppModule::compress,
+                                        AppModule::qr}));
+
+    opened_.clear();
+    QList<AppModule> expected;
+    for (int i = 0; i < 5; ++i) {
+        screen->selectDot(i);
+        auto* slide = qobject_cast<SlideContent*>(screen->itemSwitcher()->current());
+        QVERIFY(slide);
+        QCOMPARE(slide->actionButton()->text(), DashboardScreen::slides()[i].actionLabel);
+        QTest::mouseClick(slide->actionButton(), Qt::LeftButton);
+        expected << DashboardScreen::slides()[i].targetModule;
+    }
+    QCOMPARE(expected, (QList<AppModule>{AppModule::snip, AppModule::snip, AppModule::pdf,
+                                         AppModule::compress, AppModule::qr}));
+    QCOMPARE(opened_, expected);
+}
+
+void DashboardScreenTest::openUrlOpensOnlyWebLinks_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("https") << "https://zorbel.example/promo" << true;
+    QTest::newRow("http, spaces around") << "  http://zorbel.example/x  " << true;
+    QTest::newRow("upper-case scheme") << "HTTPS://zorbel.example/" << true;
+    QTest::newRow("javascript") << "javascript:alert(1)" << false;
+    QTest::newRow("file") << "file:///etc/passwd" << false;
+    QTest::newRow("custom handler") << "ms-settings:privacy" << false;
+    QTest::newRow("does not parse") << "http://[zorbel" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+void DashboardScreenTest::openUrlOpensOnlyWebLinks() {
+    QFETCH(QString, link);
+    QFETCH(bool, opened);
+    auto* launcher = new RecordingUrlLauncher;
+    Platform::setUrlLauncher(std::unique_ptr<UrlLauncher>(launcher));
+    auto screen = makeScreen();
+    screen->openUrl(link);
+    QCOMPARE(launcher->opened.size(), opened ? 1 : 0);
+    if (opened)
+        QCOMPARE(launcher->opened[0], QUrl(link.trimmed()));
+}
+
+void DashboardScreenTest::comingBackStartsAfreshAndFetchesAgain() {
+    AppShell shell;
+    shell.resize(1180, 760);
+    shell.show();
+    QPointer<DashboardScreen> first = qobject_cast<DashboardScreen*>(shell.content()->current());
+    QVERIFY(first);
+    QVERIFY((*api_)->completeDashboard(announcements(2)));
+    first->tick();
+    QCOMPARE(first->currentIndex, 1);
+
+    first->openModule(AppModule::pdf);
+    QCOMPARE(shell.currentModule(), AppModule::pdf);
+    QTRY_VERIFY(first.isNull());
+    shell.openModule(AppModule::dashboard);
+    auto* second = qobject_cast<DashboardScreen*>(shell.content()->current());
+    QVERIFY(second);
+    QCOMPARE((*api_)->dashboardRequests, 2);
+    QCOMPARE((*api_)->pendingDashboard(), 1);
+    QCOMPARE(second->currentIndex, 0);
+    QVERIFY(!second->hasRemote());
+    QCOMPARE(second->itemKey(), QStringLiteral("local-0"));
+}
+
+void DashboardScreenTest::answerAfterDestructionChangesNothing() {
+    (*api_)->ignoreContext = true; // the screen's own guard must hold
+    auto screen = makeScreen();
+    auto failing = makeScreen();
+    screen.reset();
+    failing.reset();
+    QVERIFY((*api_)->completeDashboard(announcements(3)));
+    QVERIFY((*api_)->failDashboard(QStringLiteral("Exception: Error desconocido")));
+
+    // A screen that lives on is not disturbed by the answer meant for the dead one.
+    auto alive = makeScreen();
+    auto doomed = makeScreen();
+    doomed.reset();
+    QVERIFY((*api_)->completeDashboard(announcements(2))); // alive's request
+    QVERIFY((*api_)->completeDashboard(announcements(4))); // doomed's request
+    QCOMPARE(alive->itemCount(), 2);
+}
+
+void DashboardScreenTest::pictureFetchedOnlyOverHttps() {
+    // A loopback port that refuses connections: the download fails fast, without a network.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    const quint16 port = server.serverPort();
+    server.close();
+
+    auto screen = makeScreen();
+    ZorbelDashboardItem plain = announcement(1);
+    plain.imageUrl = QStringLiteral("http://127.0.0.1:%1/a.png").arg(port);
+    ZorbelDashboardItem secure = announcement(2);
+    secure.imageUrl = QStringLiteral("https://127.0.0.1:%1/b.png").arg(port);
+    QVERIFY((*api_)->completeDashboard({plain, secure}));
+
+    QCOMPARE(screen->pictures()->state(plain.imageUrl), AnnouncementPictures::State::none);
+    QVERIFY(!screen->canvas()->hasPicture());
+    screen->tick();
+    QTRY_COMPARE(screen->pictures()->state(secure.imageUrl), AnnouncementPictures::State::failed);
+    QVERIFY(!screen->canvas()->hasPicture());
+    QVERIFY(screen->canvas()->hasShade());
+
+    QVERIFY(!AnnouncementPictures::isFetchable(QStringLiteral("ftp://zorbel.example/a.png")));
+    QVERIFY(!AnnouncementPictures::isFetchable(QStringLiteral("https:///a.png")));
+    QVERIFY(AnnouncementPictures::isFetchable(QStringLiteral("HTTPS://zorbel.example/a.png")));
+}
+
+void DashboardScreenTest::pictureCoversContentBoxWithRoundedCorners() {
+    DashboardCanvas canvas;
+    canvas.resize(600, 400);
+    QImage red(100, 100, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    canvas.setPicture(red); // square picture on a wide box: covers it, cropped top and bottom
+    QImage frame(canvas.size(), QImage::Format_ARGB32);
+    frame.fill(Qt::black);
+    canvas.render(&frame);
+
+    const QRect box = canvas.contentBox().toAlignedRect();
+    auto isRed = [&](QPoint p) {
+        const QColor c = frame.pixelColor(p);
+        return c.red() > 180 && c.green() < 110 && c.blue() < 140;
+    };
+    for (QPoint inside :
+         {box.center(), QPoint(box.left() + 30, box.center().y()),
+          QPoint(box.right() - 30, box.center().y()), QPoint(box.center().x(), box.top() + 2)})
+        QVERIFY2(isRed(inside),
+                 qPrintable(QStringLiteral("%1,%2").arg(inside.x()).arg(inside.y())));
+    QVERIFY(!isRed(box.topLeft() + QPoint(1, 1)));             // rounded corner
+    QVERIFY(!isRed(QPoint(box.left() - 3, box.center().y()))); // outside the box
+    QVERIFY(!isRed(QPoint(box.center().x(), box.bottom() + 3)));
+}
+
+QTEST_MAIN(DashboardScreenTest)
+#include "tst_dashboard_screen.moc"
