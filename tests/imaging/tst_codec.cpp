@@ -1,0 +1,707 @@
+#include "imaging/codec.h"
+#include "imaging/exif.h"
+#include "imaging_test_tools.h"
+#include "models/app_error.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImageWriter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <climits>
+#include <cmath>
+#include <jpeglib.h>
+
+using namespace zorbel;
+using namespace zorbel::imaging;
+using namespace zorbel::imaging::testing;
+
+namespace {
+
+// Straightforward nearest-neighbour sampling, written the slow and obvious way.
+QImage referenceSample(const QImage& source, int width, int height) {
+    QImage out(width, height, QImage::Format_RGBA8888);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int sx = int(qint64(x) * source.width() / width);
+            const int sy = int(qint64(y) * source.height() / height);
+            out.setPixel(x, y, source.pixel(sx, sy));
+        }
+    return out;
+}
+
+// A JPEG of CMYK samples coded as CMYK or YCCK with an Adobe marker (inverted samples, as
+// Adobe programs write them), made with the library directly: no command-line tool writes YCCK.
+QByteArray adobeJpeg(const QImage& rgb, J_COLOR_SPACE coded) {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr error;
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = JDIMENSION(rgb.width());
+    cinfo.image_height = JDIMENSION(rgb.height());
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, coded);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    for (int i = 0; i < cinfo.num_components; ++i)
+        cinfo.comp_info[i].h_samp_factor = cinfo.comp_info[i].v_samp_factor = 1;
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uchar> row(size_t(rgb.width()) * 4);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const uchar* p = rgb.constScanLine(int(cinfo.next_scanline));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const int k = 255 - std::max({p[x * 4], p[x * 4 + 1], p[x * 4 + 2]});
+            for (int c = 0; c < 3; ++c) {
+                const int ink = k == 255 ? 0 : (255 - p[x * 4 + c] - k) * 255 / (255 - k);
+                row[size_t(x) * 4 + size_t(c)] = uchar(255 - ink);
+            }
+            row[size_t(x) * 4 + 3] = uchar(255 - k);
+        }
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    QByteArray out(reinterpret_cast<const char*>(buffer), qsizetype(size));
+    jpeg_destroy_compress(&cinfo);
+    free(buffer);
+    return out;
+}
+
+// Uncompressed true-colour TGA, top-down, with the version 2 footer.
+QByteArray tga(const QImage& image) {
+    QByteArray out(18, '\0');
+    out[2] = 2;
+    out[12] = char(image.width() & 0xFF);
+    out[13] = char(image.width() >> 8);
+    out[14] = char(image.height() & 0xFF);
+    out[15] = char(image.height() >> 8);
+    out[16] = 24;
+    out[17] = 0x20;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            out += char(c.blue());
+            out += char(c.green());
+            out += char(c.red());
+        }
+    return out + QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.\0", 18);
+}
+
+QByteArray pngChunkData(const QByteArray& png, const char* type) {
+    QByteArray all;
+    qsizetype pos = 8;
+    while (pos + 12 <= png.size()) {
+        const auto* d = reinterpret_cast<const uchar*>(png.constData() + pos);
+        const qsizetype length = (qsizetype(d[0]) << 24) | (d[1] << 16) | (d[2] << 8) | d[3];
+        if (png.mid(pos + 4, 4) == type)
+            all += png.mid(pos + 8, length);
+        pos += 12 + length;
+    }
+    return all;
+}
+
+} // namespace
+
+class CodecTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+
+    void jpegMatchesReferenceEncoder_data();
+    void jpegMatchesReferenceEncoder();
+    void jpegAlphaIsFlattenedOntoWhite();
+    void jpegFromOtherPixelFormats();
+
+    void decodesLikeOutsideDecoders_data();
+    void decodesLikeOutsideDecoders();
+    void adobeCmykAndYcck_data();
+    void adobeCmykAndYcck();
+    void animatedAndMultiPageFramesAreAllKept();
+    void unrecognisedBytesGiveNothing_data();
+    void unrecognisedBytesGiveNothing();
+    void damagedDataThrows_data();
+    void damagedDataThrows();
+    void hugeDimensionsFailCleanly();
+
+    void resizeSamplesNearestNeighbour_data();
+    void resizeSamplesNearestNeighbour();
+    void orientationMatchesImageMagick_data();
+    void orientationMatchesImageMagick();
+    void rotatedPhotoIsTurnedThenResized();
+    void unresizedPhotoKeepsItsExif();
+
+    void iccProfileTravelsThroughJpeg();
+    void iccProfileChunksAreCheckedAndOrdered();
+    void pngEncoderWritesPaethRgbaWithProfile();
+
+private:
+    QTemporaryDir dir_;
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    QByteArray cjpeg(const QImage& image, int quality);
+};
+
+void CodecTest::initTestCase() {
+    QVERIFY(dir_.isValid());
+}
+
+QByteArray CodecTest::cjpeg(const QImage& image, int quality) {
+    const ToolResult result = runTool(
+        QStringLiteral("cjpeg"),
+        {"-quality", QString::number(quality), "-sample", "1x1", "-dct", "int", "-baseline"},
+        toPpm(image));
+    if (result.exitCode != 0)
+        return {};
+    return result.out;
+}
+
+void CodecTest::jpegMatchesReferenceEncoder_data() {
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<int>("referenceQuality");
+    QTest::addColumn<int>("resizeTo"); // 0: encoded at its own size
+    for (int q : {10, 50, 82, 95, 100}) {
+        QTest::addRow("q%d, as is", q) << q << q << 0;
+        QTest::addRow("q%d, resized", q) << q << q << 250;
+    }
+    QTest::newRow("quality below range is 1") << 0 << 1 << 0;
+    QTest::newRow("quality above range is 100") << 250 << 100 << 0;
+}
+
+// Byte for byte the reference encoder's output apart from the APPn segments, for the same
+// pixels, with and without metadata to carry.
+void CodecTest::jpegMatchesReferenceEncoder() {
+    QFETCH(int, quality);
+    QFETCH(int, referenceQuality);
+    QFETCH(int, resizeTo);
+    DecodedImage image;
+    image.format = QStringLiteral("png");
+    image.frames = {testPicture(401, 301, 7)};
+    image.metadata.iccProfile = fakeIccProfile(3000);
+    if (resizeTo > 0)
+        image = resizeToWidth(image, resizeTo);
+    const QByteArray ours = encodeJpeg(image, quality);
+    const QByteArray reference = cjpeg(image.frames.first(), referenceQuality);
+    QVERIFY(!reference.isEmpty());
+    const QByteArray oursCoded = withoutAppSegments(ours);
+    QVERIFY(!oursCoded.isEmpty());
+    QVERIFY(oursCoded == withoutAppSegments(reference));
+    QVERIFY(withoutAppSegments(encodeJpeg(image.frames.first(), quality)) == oursCoded);
+    // Baseline with a JFIF header.
+    QVERIFY(ours.indexOf(QByteArray("\xFF\xC0", 2)) > 0);
+    QCOMPARE(appSegments(ours, 0xE0).value(0).left(5), QByteArray("JFIF\0", 5));
+}
+
+// Transparent parts go onto white: c·a/255 + 255 − a, rounded. The JPEG is the reference
+// encoder's for that flattened picture, and ImageMagick's flattening agrees within rounding.
+void CodecTest::jpegAlphaIsFlattenedOntoWhite() {
+    const QImage logo = testPicture(120, 90, 3, true);
+    QImage onWhite(logo.size(), QImage::Format_RGBA8888);
+    for (int y = 0; y < logo.height(); ++y)
+        for (int x = 0; x < logo.width(); ++x) {
+            const QColor c = logo.pixelColor(x, y);
+            const int a = c.alpha();
+            auto blend = [a](int v) { return int(std::lround(v * a / 255.0 + 255 - a)); };
+            onWhite.setPixelColor(x, y, QColor(blend(c.red()), blend(c.green()), blend(c.blue())));
+        }
+    const QByteArray ours = encodeJpeg(logo, 90);
+    QVERIFY(withoutAppSegments(ours) == withoutAppSegments(cjpeg(onWhite, 90)));
+
+    const QString png = path(QStringLiteral("alpha.png"));
+    QVERIFY(logo.save(png));
+    const ToolResult flat = runTool(imageMagick(), {png, "-background", "white", "-alpha", "remove",
+                                                    "-alpha", "off", "-depth", "8", "ppm:-"});
+    QCOMPARE(flat.exitCode, 0);
+    QCOMPARE(maxDifference(fromPnm(flat.out), onWhite), 1);
+
+    // A fully transparent corner comes out white, not black.
+    const std::optional<DecodedImage> back = decodeImage(ours);
+    QVERIFY(back);
+    const QColor corner = back->frames.first().pixelColor(5, 5);
+    QVERIFY(corner.red() > 245 && corner.green() > 245 && corner.blue() > 245);
+}
+
+void CodecTest::jpegFromOtherPixelFormats() {
+    const QImage picture = testPicture(64, 48, 9);
+    const QByteArray expected = withoutAppSegments(encodeJpeg(picture, 75));
+    for (QImage::Format format :
+         {QImage::Format_RGB32, QImage::Format_ARGB32, QImage::Format_RGB888,
+          QImage::Format_RGBX8888, QImage::Format_ARGB32_Premultiplied}) {
+        QVERIFY2(withoutAppSegments(encodeJpeg(picture.convertToFormat(format), 75)) == expected,
+                 qPrintable(QString::number(int(format))));
+    }
+    QVERIFY_THROWS_EXCEPTION(AppError, encodeJpeg(QImage(), 80));
+    QVERIFY_THROWS_EXCEPTION(AppError, encodeJpeg(DecodedImage{}, 80));
+}
+
+void CodecTest::decodesLikeOutsideDecoders_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QStringList>("make"); // ImageMagick arguments from source.png
+    QTest::addColumn<QString>("oracle");   // "djpeg", "magick" or "source"
+    QTest::addColumn<int>("tolerance");
+
+    const QStringList none;
+    QTest::newRow("baseline 4:2:0") << "a.jpg"
+                                    << "jpeg" << none << "djpeg" << 0;
+    QTest::newRow("progressive") << "p.jpg"
+                                 << "jpeg" << none << "djpeg" << 0;
+    QTest::newRow("grayscale") << "g.jpg"
+                               << "jpeg" << none << "djpeg" << 0;
+    QTest::newRow("png 8-bit rgba") << "rgba.png"
+                                    << "png" << QStringList{"PNG32:%1"} << "magick" << 0;
+    QTest::newRow("png 16-bit rgba")
+        << "rgba16.png"
+        << "png" << QStringList{"-depth", "16", "PNG64:%1"} << "magick" << 0;
+    QTest::newRow("png 16-bit grey")
+        << "g16.png"
+        << "png" << QStringList{"-colorspace", "Gray", "-depth", "16", "%1"} << "magick"
+        << 1; // ImageMagick's own grey-to-RGB step rounds some values down
+    QTest::newRow("png palette with transparency")
+        << "pal.png"
+        << "png" << QStringList{"-colors", "60", "PNG8:%1"} << "magick" << 0;
+    QTest::newRow("png 1-bit grey")
+        << "bw.png"
+        << "png" << QStringList{"-alpha", "off", "-monochrome", "%1"} << "magick" << 0;
+    QTest::newRow("png grey with alpha")
+        << "ga.png"
+        << "png" << QStringList{"-colorspace", "Gray", "PNG:%1"} << "magick" << 0;
+    QTest::newRow("png rgb with tRNS colour")
+        << "trns.png"
+        << "png" << QStringList{"-alpha",           "off", "-transparent", "white", "-define",
+                                "png:format=png24", "%1"}
+        << "magick" << 0;
+    QTest::newRow("png interlaced")
+        << "adam7.png"
+        << "png" << QStringList{"-interlace", "PNG", "PNG32:%1"} << "magick" << 0;
+    QTest::newRow("webp lossless") << "w.webp"
+                                   << "webp" << none << "source" << 0;
+    QTest::newRow("bmp") << "b.bmp"
+                         << "bmp" << QStringList{"-alpha", "off", "BMP3:%1"} << "magick" << 0;
+    QTest::newRow("gif") << "g.gif"
+                         << "gif" << QStringList{"-colors", "64", "%1"} << "magick" << 0;
+    QTest::newRow("tiff") << "t.tif"
+                          << "tiff" << QStringList{"%1"} << "magick" << 0;
+    // An uncompressed TGA has no magic number at its start and looks like a cursor file to a
+    // quick check. Written here (top-down, with the version 2 footer that Qt requires).
+    QTest::newRow("tga") << "t.tga"
+                         << "tga" << none << "source" << 0;
+    QTest::newRow("ico") << "i.ico"
+                         << "ico" << QStringList{"%1"} << "magick" << 0;
+    QTest::newRow("ppm") << "t.ppm"
+                         << "ppm" << QStringList{"%1"} << "magick" << 0;
+}
+
+// Each kind decodes to the pixels that a decoder nobody here wrote gives for the same file,
+// whatever the file's name says.
+void CodecTest::decodesLikeOutsideDecoders() {
+    QFETCH(QString, name);
+    QFETCH(QString, format);
+    QFETCH(QStringList, make);
+    QFETCH(QString, oracle);
+    QFETCH(int, tolerance);
+
+    const bool alpha = format == "png" || format == "webp";
+    const QImage source = testPicture(97, 61, 5, alpha);
+    const QString sourcePng = path("source_" + name + ".png");
+    QVERIFY(source.save(sourcePng));
+    const QString file = path(name);
+    if (format == "jpeg") {
+        QStringList args{"-quality", "85", "-outfile", file};
+        if (name.startsWith('p'))
+            args.prepend("-progressive");
+        if (name.startsWith('g'))
+            args.prepend("-grayscale");
+        const QString ppm = path(name + ".ppm");
+        QVERIFY(writeFile(ppm, toPpm(source)));
+        QCOMPARE(runTool("cjpeg", args << ppm).exitCode, 0);
+    } else if (format == "webp") {
+        QImageWriter writer(file, "webp");
+        writer.setQuality(100); // lossless
+        QVERIFY(writer.write(source));
+    } else if (format == "tga") {
+        QVERIFY(writeFile(file, tga(source)));
+    } else {
+        QStringList args{sourcePng};
+        for (const QString& a : make)
+            args << (a.contains("%1") ? a.arg(file) : a);
+        const ToolResult made = runTool(imageMagick(), args);
+        QVERIFY2(made.exitCode == 0, made.err.constData());
+    }
+    // Read through a misleading name: only the content counts.
+    const QByteArray bytes = readFile(file);
+    QVERIFY(!bytes.isEmpty());
+    const std::optional<DecodedImage> decoded = decodeImage(bytes);
+    QVERIFY(decoded);
+    QCOMPARE(decoded->format, format);
+    QCOMPARE(decoded->frames.size(), 1);
+    const QImage& image = decoded->frames.first();
+    QCOMPARE(image.format(), QImage::Format_RGBA8888);
+    QCOMPARE(image.size(), source.size());
+
+    QImage expected;
+    if (oracle == "djpeg") {
+        const ToolResult out = runTool("djpeg", {file});
+        QCOMPARE(out.exitCode, 0);
+        expected = fromPnm(out.out);
+    } else if (oracle == "magick") {
+        const ToolResult out =
+            runTool(imageMagick(), {file + "[0]", "-depth", "8", "-alpha", "on", "rgba:-"});
+        QCOMPARE(out.exitCode, 0);
+        expected = fromRawRgba(out.out, image.width(), image.height());
+    } else {
+        expected = source;
+    }
+    QCOMPARE(maxDifference(image, expected), tolerance);
+}
+
+void CodecTest::adobeCmykAndYcck_data() {
+    QTest::addColumn<bool>("ycck");
+    QTest::newRow("cmyk (ImageMagick)") << false;
+    QTest::newRow("ycck") << true;
+}
+
+// Inverted Adobe CMYK and YCCK decode to the colours ImageMagick gives for the same file.
+void CodecTest::adobeCmykAndYcck() {
+    QFETCH(bool, ycck);
+    const QImage source = testPicture(80, 56, 11);
+    const QString file = path(ycck ? "ycck.jpg" : "cmyk.jpg");
+    if (ycck) {
+        QVERIFY(writeFile(file, adobeJpeg(source, JCS_YCCK)));
+    } else {
+        const QString png = path("cmyk_source.png");
+        QVERIFY(source.save(png));
+        QCOMPARE(
+            runTool(imageMagick(), {png, "-colorspace", "CMYK", "-quality", "95", file}).exitCode,
+            0);
+    }
+    const std::optional<DecodedImage> decoded = decodeImage(readFile(file));
+    QVERIFY(decoded);
+    const ToolResult rgb = runTool(
+        imageMagick(), {file, "-colorspace", "sRGB", "-depth", "8", "-alpha", "on", "rgba:-"});
+    QCOMPARE(rgb.exitCode, 0);
+    const QImage expected = fromRawRgba(rgb.out, source.width(), source.height());
+    QVERIFY(maxDifference(decoded->frames.first(), expected) <= 1);
+    // And close to the picture that went in (inverted samples read the wrong way round would
+    // give a negative).
+    QVERIFY(maxDifference(decoded->frames.first(), source) < 40);
+}
+
+void CodecTest::animatedAndMultiPageFramesAreAllKept() {
+    const QStringList frames = {path("f1.png"), path("f2.png"), path("f3.png")};
+    for (int i = 0; i < 3; ++i) {
+        QImage frame = testPicture(40, 30, 20 + i);
+        frame.fill(QColor::fromHsv(i * 100, 200, 200));
+        QVERIFY(frame.save(frames[i]));
+    }
+    for (const QString& name : {QStringLiteral("anim.gif"), QStringLiteral("pages.tif")}) {
+        const ToolResult made = runTool(imageMagick(), QStringList(frames) << path(name));
+        QCOMPARE(made.exitCode, 0);
+        const std::optional<DecodedImage> decoded = decodeImage(readFile(path(name)));
+        QVERIFY(decoded);
+        QCOMPARE(decoded->frames.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(maxDifference(decoded->frames[i], QImage(frames[i])), 0);
+        // Every frame is resized; only the first is encoded.
+        const DecodedImage small = resizeToWidth(*decoded, 20);
+        QCOMPARE(small.frames.size(), 3);
+        QCOMPARE(small.frames[2].size(), QSize(20, 15));
+        QVERIFY(withoutAppSegments(encodeJpeg(small, 80)) ==
+                withoutAppSegments(encodeJpeg(small.frames.first(), 80)));
+    }
+}
+
+void CodecTest::unrecognisedBytesGiveNothing_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("zero bytes") << QByteArray();
+    QTest::newRow("text named .png") << QByteArray("Esto no es una imagen.\nSolo texto.\n");
+    QTest::newRow("one byte") << QByteArray("\x89", 1);
+    QTest::newRow("half a PNG signature") << QByteArray("\x89PNG", 4);
+    QTest::newRow("html") << QByteArray("<!DOCTYPE html><html><body>x</body></html>");
+}
+
+void CodecTest::unrecognisedBytesGiveNothing() {
+    QFETCH(QByteArray, bytes);
+    QVERIFY(!decodeImage(bytes).has_value());
+}
+
+void CodecTest::damagedDataThrows_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("mentions");
+
+    QImage picture = testPicture(200, 150, 4);
+    const QByteArray jpeg = encodeJpeg(picture, 80);
+    const QByteArray png = encodePng(picture);
+    const ToolResult progressive =
+        runTool(QStringLiteral("cjpeg"), {"-progressive", "-quality", "80"}, toPpm(picture));
+    QByteArray badCrc = png;
+    badCrc[png.indexOf("IDAT") + 10] = char(badCrc[png.indexOf("IDAT") + 10] ^ 0x55);
+    QByteArray badHuffman = jpeg;
+    const qsizetype sos = jpeg.indexOf(QByteArray("\xFF\xDA", 2));
+    badHuffman[sos + 5] = char(0x77); // a component that the frame does not have
+
+    QTest::newRow("truncated baseline jpeg") << jpeg.left(jpeg.size() / 2) << "JPEG";
+    QTest::newRow("truncated progressive jpeg")
+        << progressive.out.left(progressive.out.size() * 2 / 3) << "JPEG";
+    QTest::newRow("jpeg signature only") << QByteArray("\xFF\xD8\xFF", 3) << "JPEG";
+    QTest::newRow("jpeg scan naming no component") << badHuffman << "JPEG";
+    QTest::newRow("truncated png") << png.left(png.size() / 2) << "PNG";
+    QTest::newRow("png signature only") << png.left(8) << "PNG";
+    QTest::newRow("png with a bad crc") << badCrc << "PNG";
+    QTest::newRow("truncated bmp") << [&] {
+        QByteArray bmp;
+        QBuffer buffer(&bmp);
+        buffer.open(QIODevice::WriteOnly);
+        picture.convertToFormat(QImage::Format_Indexed8).save(&buffer, "bmp");
+        return bmp.left(40);
+    }() << "BMP";
+}
+
+void CodecTest::damagedDataThrows() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, mentions);
+    try {
+        decodeImage(bytes);
+        QFAIL("no error");
+    } catch (const AppError& error) {
+        QVERIFY2(error.message().contains(mentions), qPrintable(error.message()));
+        QVERIFY(error.text().startsWith("Exception: La imagen"));
+    }
+}
+
+// A header that announces an enormous picture ends in an error, never in a crash or a silent
+// allocation failure; so does a resize to an impossible size.
+void CodecTest::hugeDimensionsFailCleanly() {
+    QByteArray jpeg = encodeJpeg(testPicture(16, 16), 80);
+    const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    jpeg[sof + 5] = char(0xFF); // height 65 535
+    jpeg[sof + 6] = char(0xDC);
+    jpeg[sof + 7] = char(0xFF); // width 65 500
+    jpeg[sof + 8] = char(0xDC);
+    QVERIFY_THROWS_EXCEPTION(AppError, decodeImage(jpeg));
+
+    DecodedImage tiny;
+    tiny.frames = {testPicture(1, 1)};
+    try {
+        resizeToWidth(tiny, INT_MAX);
+        QFAIL("no error");
+    } catch (const AppError& error) {
+        QCOMPARE(error.message(),
+                 QStringLiteral("La imagen es demasiado grande para la memoria disponible."));
+    }
+    QVERIFY_THROWS_EXCEPTION(AppError, resizeToWidth(tiny, 0));
+}
+
+void CodecTest::resizeSamplesNearestNeighbour_data() {
+    QTest::addColumn<QSize>("from");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QSize>("expected");
+    QTest::newRow("1921 to 1920") << QSize(1921, 1081) << 1920 << QSize(1920, 1080);
+    QTest::newRow("4000x3000 to 1920") << QSize(4000, 3000) << 1920 << QSize(1920, 1440);
+    QTest::newRow("odd 7x5 to 3") << QSize(7, 5) << 3 << QSize(3, 2);           // 2.14
+    QTest::newRow("half rounds up") << QSize(2, 3) << 1 << QSize(1, 2);         // 1.5
+    QTest::newRow("4x2 to 3 rounds up") << QSize(4, 2) << 3 << QSize(3, 2);     // 1.5
+    QTest::newRow("at least one row") << QSize(300, 1) << 100 << QSize(100, 1); // 0.33
+    QTest::newRow("tall 5x1003 to 2") << QSize(5, 1003) << 2 << QSize(2, 401);  // 401.2
+    QTest::newRow("enlarging works too") << QSize(3, 3) << 8 << QSize(8, 8);
+}
+
+void CodecTest::resizeSamplesNearestNeighbour() {
+    QFETCH(QSize, from);
+    QFETCH(int, width);
+    QFETCH(QSize, expected);
+    DecodedImage image;
+    image.frames = {testPicture(from.width(), from.height(), 13, true)};
+    image.metadata.exif = QByteArray("Exif\0\0MM", 8);
+    const DecodedImage resized = resizeToWidth(image, width);
+    QCOMPARE(resized.frames.first().size(), expected);
+    QCOMPARE(resized.frames.first().format(), QImage::Format_RGBA8888);
+    QCOMPARE(resized.metadata.exif, image.metadata.exif);
+    QCOMPARE(maxDifference(
+                 resized.frames.first(),
+                 referenceSample(image.frames.first(), expected.width(), expected.height()), false),
+             0);
+}
+
+void CodecTest::orientationMatchesImageMagick_data() {
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<QStringList>("operation");
+    QTest::newRow("1") << 1 << QStringList{};
+    QTest::newRow("2 mirror") << 2 << QStringList{"-flop"};
+    QTest::newRow("3 half turn") << 3 << QStringList{"-rotate", "180"};
+    QTest::newRow("4 flip") << 4 << QStringList{"-flip"};
+    QTest::newRow("5 transpose") << 5 << QStringList{"-transpose"};
+    QTest::newRow("6 quarter turn") << 6 << QStringList{"-rotate", "90"};
+    QTest::newRow("7 transverse") << 7 << QStringList{"-transverse"};
+    QTest::newRow("8 three quarters") << 8 << QStringList{"-rotate", "270"};
+}
+
+void CodecTest::orientationMatchesImageMagick() {
+    QFETCH(int, orientation);
+    QFETCH(QStringList, operation);
+    const QImage source = testPicture(9, 5, 17);
+    const QString in = path(QStringLiteral("o%1.png").arg(orientation));
+    const QString out = path(QStringLiteral("o%1_upright.png").arg(orientation));
+    QVERIFY(source.save(in));
+    QCOMPARE(runTool(imageMagick(), QStringList{in} << operation << ("PNG32:" + out)).exitCode, 0);
+    const QImage upright = applyOrientation(source, orientation);
+    QCOMPARE(maxDifference(upright, QImage(out)), 0);
+
+    // Resizing fuses the turn with the sampling; the result equals turn-then-sample.
+    DecodedImage image;
+    image.frames = {source};
+    image.metadata.orientation = orientation;
+    const DecodedImage resized = resizeToWidth(image, 4);
+    const int height =
+        int((2 * 4 * qint64(upright.height()) + upright.width()) / (2 * upright.width()));
+    QCOMPARE(maxDifference(resized.frames.first(), referenceSample(upright, 4, height)), 0);
+    QCOMPARE(resized.metadata.orientation, 1);
+}
+
+// A 4000 × 3000 photo tagged "rotate 90°" becomes 1920 × 2560 upright, and the written file
+// has no orientation tag while its other tags stay (read back by exiftool).
+void CodecTest::rotatedPhotoIsTurnedThenResized() {
+    const QImage photo = testPicture(4000, 3000, 23);
+    const QString file = path("rotated.jpg");
+    QVERIFY(writeFile(file, cjpeg(photo, 90)));
+    const ToolResult tagged =
+        runTool("exiftool",
+                {"-q", "-overwrite_original", "-Orientation#=6", "-Artist=Ana Ruiz", "-Make=Zorbel",
+                 "-ExposureTime=1/250", "-DateTimeOriginal=2024:05:06 07:08:09", file});
+    QVERIFY2(tagged.exitCode == 0, tagged.err.constData());
+
+    const std::optional<DecodedImage> decoded = decodeImage(readFile(file));
+    QVERIFY(decoded);
+    QCOMPARE(decoded->width(), 4000);
+    QCOMPARE(decoded->height(), 3000);
+    QCOMPARE(decoded->metadata.orientation, 6);
+    const DecodedImage resized = resizeToWidth(*decoded, 1920);
+    QCOMPARE(resized.frames.first().size(), QSize(1920, 2560));
+    QCOMPARE(resized.metadata.orientation, 1);
+    QCOMPARE(exif::readOrientation(resized.metadata.exif), 1);
+    const QImage upright = applyOrientation(decoded->frames.first(), 6);
+    QCOMPARE(upright.size(), QSize(3000, 4000));
+    QCOMPARE(upright.pixel(2999, 0), decoded->frames.first().pixel(0, 0));
+    QCOMPARE(maxDifference(resized.frames.first(), referenceSample(upright, 1920, 2560)), 0);
+
+    const QString out = path("rotated_out.jpg");
+    QVERIFY(writeFile(out, encodeJpeg(resized, 82)));
+    const ToolResult tags = runTool("exiftool", {"-s", "-s", "-Orientation", "-Artist", "-Make",
+                                                 "-ExposureTime", "-DateTimeOriginal", "-n", out});
+    QCOMPARE(tags.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(tags.out),
+             QStringLiteral("Artist: Ana Ruiz\nMake: Zorbel\nExposureTime: 0.004\n"
+                            "DateTimeOriginal: 2024:05:06 07:08:09\n"));
+    const ToolResult warnings = runTool("exiftool", {"-validate", "-warning", "-a", "-s", out});
+    QVERIFY2(!warnings.out.contains("IFD0"), warnings.out.constData());
+}
+
+void CodecTest::unresizedPhotoKeepsItsExif() {
+    const QString file = path("kept.jpg");
+    QVERIFY(writeFile(file, cjpeg(testPicture(64, 32, 29), 90)));
+    QCOMPARE(
+        runTool("exiftool", {"-q", "-overwrite_original", "-Orientation#=6", "-Artist=X", file})
+            .exitCode,
+        0);
+    const std::optional<DecodedImage> decoded = decodeImage(readFile(file));
+    QVERIFY(decoded);
+    const QByteArray out = encodeJpeg(*decoded, 80);
+    QCOMPARE(appSegments(out, 0xE1).value(0), decoded->metadata.exif);
+    const std::optional<DecodedImage> again = decodeImage(out);
+    QVERIFY(again);
+    QCOMPARE(again->metadata.orientation, 6);
+    QCOMPARE(again->frames.first().size(), QSize(64, 32)); // stored order, not turned
+}
+
+// A profile over three APP2 chunks survives decode and encode, as exiftool reads it.
+void CodecTest::iccProfileTravelsThroughJpeg() {
+    const QByteArray profile = fakeIccProfile(150000);
+    const QString icc = path("big.icc");
+    const QString file = path("icc.jpg");
+    QVERIFY(writeFile(icc, profile));
+    QVERIFY(writeFile(file, cjpeg(testPicture(50, 40, 31), 85)));
+    const ToolResult attached =
+        runTool("exiftool", {"-q", "-overwrite_original", "-ICC_Profile<=" + icc, file});
+    QVERIFY2(attached.exitCode == 0, attached.err.constData());
+    QCOMPARE(appSegments(readFile(file), 0xE2).size(), 3);
+
+    const std::optional<DecodedImage> decoded = decodeImage(readFile(file));
+    QVERIFY(decoded);
+    QVERIFY(decoded->metadata.iccProfile == profile);
+    const QString out = path("icc_out.jpg");
+    const QByteArray encoded = encodeJpeg(*decoded, 80);
+    QVERIFY(writeFile(out, encoded));
+    QCOMPARE(appSegments(encoded, 0xE2).size(), 3);
+    const ToolResult extracted = runTool("exiftool", {"-b", "-ICC_Profile", out});
+    QVERIFY(extracted.out == profile);
+    // A PNG source's profile goes into the JPEG the same way.
+    const std::optional<DecodedImage> fromPng =
+        decodeImage(encodePng(decoded->frames.first(), profile));
+    QVERIFY(fromPng);
+    QVERIFY(fromPng->metadata.iccProfile == profile);
+}
+
+void CodecTest::iccProfileChunksAreCheckedAndOrdered() {
+    const QByteArray jpeg = encodeJpeg(testPicture(16, 16), 80);
+    auto chunk = [](int sequence, int count, const QByteArray& data) {
+        return segment(0xE2, QByteArray("ICC_PROFILE\0", 12) + char(sequence) + char(count) + data);
+    };
+    auto profileOf = [](const QByteArray& bytes) {
+        const std::optional<DecodedImage> decoded = decodeImage(bytes);
+        return decoded ? decoded->metadata.iccProfile : QByteArray("failed");
+    };
+    QCOMPARE(profileOf(withSegmentsAfterSoi(jpeg, {chunk(2, 2, "BBB"), chunk(1, 2, "AA")})),
+             QByteArray("AABBB"));
+    QCOMPARE(profileOf(withSegmentsAfterSoi(jpeg, {chunk(1, 3, "AA"), chunk(3, 3, "C")})),
+             QByteArray());
+    QCOMPARE(profileOf(withSegmentsAfterSoi(jpeg, {chunk(1, 2, "AA"), chunk(1, 2, "AA")})),
+             QByteArray());
+    QCOMPARE(profileOf(withSegmentsAfterSoi(jpeg, {chunk(1, 2, "AA"), chunk(2, 3, "B")})),
+             QByteArray());
+    QCOMPARE(profileOf(withSegmentsAfterSoi(jpeg, {chunk(0, 1, "AA")})), QByteArray());
+    QCOMPARE(profileOf(withSegmentsAfterSoi(jpeg, {segment(0xE2, "ICC_PROF")})), QByteArray());
+}
+
+// Colour type 6, 8 bits, Paeth before every row, the profile as iCCP; ImageMagick reads the
+// same pixels back, alpha included.
+void CodecTest::pngEncoderWritesPaethRgbaWithProfile() {
+    const QImage picture = testPicture(70, 33, 37, true);
+    const QByteArray profile = fakeIccProfile(2000);
+    const QByteArray png = encodePng(picture, profile);
+    const QByteArray ihdr = pngChunkData(png, "IHDR");
+    QCOMPARE(ihdr.size(), 13);
+    QCOMPARE(int(uchar(ihdr[8])), 8);  // bit depth
+    QCOMPARE(int(uchar(ihdr[9])), 6);  // RGBA
+    QCOMPARE(int(uchar(ihdr[12])), 0); // not interlaced
+
+    const QByteArray zlib = pngChunkData(png, "IDAT");
+    QCOMPARE((uchar(zlib[1]) >> 6), 2); // the zlib header's level field for level 6
+    const qsizetype rowBytes = 1 + qsizetype(picture.width()) * 4;
+    QByteArray sized(4, '\0');
+    const quint32 rawSize = quint32(rowBytes * picture.height());
+    sized[0] = char(rawSize >> 24);
+    sized[1] = char(rawSize >> 16);
+    sized[2] = char(rawSize >> 8);
+    sized[3] = char(rawSize);
+    const QByteArray raw = qUncompress(sized + zlib);
+    QCOMPARE(raw.size(), qsizetype(rawSize));
+    for (int y = 0; y < picture.height(); ++y)
+        QCOMPARE(int(raw[y * rowBytes]), 4);
+
+    const QString file = path("encoded.png");
+    QVERIFY(writeFile(file, png));
+    const ToolResult pixels =
+        runTool(imageMagick(), {file, "-depth", "8", "-alpha", "on", "rgba:-"});
+    QCOMPARE(pixels.exitCode, 0);
+    QCOMPARE(
+        maxDifference(fromRawRgba(pixels.out, picture.width(), picture.height()), picture, false),
+        0);
+    QVERIFY(runTool("exiftool", {"-b", "-ICC_Profile", file}).out == profile);
+    QVERIFY_THROWS_EXCEPTION(AppError, encodePng(QImage()));
+}
+
+QTEST_GUILESS_MAIN(CodecTest)
+#include "tst_codec.moc"
