@@ -5,9 +5,11 @@
 #include "components/app_title_bar.h"
 #include "components/painting.h"
 #include "layout/sidebar.h"
+#include "modules/compress/compress_screen.h"
 #include "screens/dashboard_screen.h"
 #include "screens/help_screen.h"
 #include "screens/placeholder_screen.h"
+#include "screens/settings_screen.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -48,11 +50,13 @@ QWidget* AppShell::contentFor(AppModule module) {
         return new DashboardScreen([this](AppModule target) { openModule(target); });
     case AppModule::help:
         return new HelpScreen;
+    case AppModule::settings:
+        return new SettingsScreen;
+    case AppModule::compress:
+        return new CompressScreen;
     case AppModule::snip:
     case AppModule::pdf:
-    case AppModule::compress:
     case AppModule::qr:
-    case AppModule::settings:
         break;
     }
     return new PlaceholderScreen(QString::fromUtf8(moduleInfo(module).label),

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QString>
+
+namespace zorbel {
+
+// A checkable chip with an icon and a short label, drawn as a pill: tinted with a bright
+// border when checked, quiet when not. `toggled(bool)` reports each change.
+class ToggleChip : public QAbstractButton {
+    Q_OBJECT
+public:
+    ToggleChip(const QString& text, const QString& iconName, QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString iconName_;
+    bool hovered_ = false;
+};
+
+} // namespace zorbel

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "modules/compress/compress_engine.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+class QThreadPool;
+
+namespace zorbel {
+
+// One compression run over a list of inputs, on worker threads (as many as the machine has
+// cores, shared by every batch), one image per worker at a time. Output names are decided on
+// the calling thread before anything is dispatched. Progress and results are reported on the
+// thread that created the batch, in input order: `progressed` fires once for each input as the
+// run of finished inputs from the start grows, then `completed` or `failed` fires once.
+//
+// The batch owns itself: it runs to its end even when whoever started it is gone (connect with
+// a receiver, so its signals are simply dropped then) and deletes itself once its last worker
+// has returned. After a failure no further input is started; inputs already in progress still
+// finish and their files stay.
+class CompressBatch : public QObject {
+    Q_OBJECT
+public:
+    CompressBatch(QStringList files, CompressMode mode, bool smart, QString outputFolder);
+    ~CompressBatch() override;
+
+    // Starts the run; call once, after connecting to the signals.
+    void start();
+
+    // The pool every batch runs on.
+    static QThreadPool& pool();
+
+Q_SIGNALS:
+    void progressed(int processed, int total);
+    void completed(const QList<CompressResult>& results);
+    // `message` is the readable description of the error that ended the batch.
+    void failed(const QString& message);
+
+private:
+    struct Outcome {
+        std::optional<CompressResult> result;
+        QString error;
+    };
+
+    void dispatchNext();
+    void finishOne(int index, Outcome outcome);
+    void finishBatch();
+
+    QStringList files_;
+    QStringList outputs_;
+    CompressMode mode_;
+    bool smart_;
+    QString outputFolder_;
+    std::vector<std::optional<Outcome>> outcomes_;
+    int nextToStart_ = 0;
+    int inFlight_ = 0;
+    int prefix_ = 0;
+    bool stopped_ = false;
+    bool reported_ = false;
+};
+
+} // namespace zorbel

@@ -1,0 +1,260 @@
+#include "modules/compress/compress_engine.h"
+
+#include "models/app_error.h"
+#include "platform/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <new>
+
+namespace zorbel {
+
+namespace {
+
+// Row of a kind in the width and quality tables; row 0 is `smart` off.
+int tableRow(const QString& kind, bool smart) {
+    if (!smart)
+        return 0;
+    if (kind == kinds::logo)
+        return 1;
+    if (kind == kinds::screenshot)
+        return 2;
+    if (kind == kinds::document)
+        return 3;
+    return 4;
+}
+
+constexpr int maxWidths[5][3] = {
+    {2560, 1920, 1280}, {1600, 1600, 1600}, {2560, 1920, 1600},
+    {2400, 1800, 1400}, {2560, 1920, 1280},
+};
+
+constexpr int qualities[5][3] = {
+    {92, 82, 68}, {95, 88, 78}, {95, 88, 78}, {92, 84, 72}, {92, 82, 68},
+};
+
+bool containsAny(const QString& text, std::initializer_list<const char*> words) {
+    return std::any_of(words.begin(), words.end(),
+                       [&](const char* word) { return text.contains(QLatin1String(word)); });
+}
+
+// How a path names a file for "is this the same file": resolved through links when the file
+// exists, compared without case where the file system ignores it.
+QString fileIdentity(const QString& path) {
+    const QFileInfo info(path);
+    QString identity =
+        info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+#ifdef Q_OS_WIN
+    identity = identity.toLower();
+#endif
+    return identity;
+}
+
+QString nameKey(const QString& name) {
+#ifdef Q_OS_WIN
+    return name.toLower();
+#else
+    return name;
+#endif
+}
+
+// Rounds numerator ÷ denominator to the nearest integer, exact ties upwards (both positive).
+qint64 roundHalfUp(qint64 numerator, qint64 denominator) {
+    return (2 * numerator + denominator) / (2 * denominator);
+}
+
+} // namespace
+
+QString fileNameOf(const QString& path) {
+    const qsizetype cut =
+        std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(cut + 1);
+}
+
+QString detectKindLabel(const QString& fileName, int width, int height) {
+    const QString n = fileName.toLower();
+    const double r = height > 0 ? double(width) / double(height) : 0.0;
+    if (containsAny(n, {"logo", "icon", "qr"}))
+        return kinds::logo;
+    if (containsAny(n, {"captura", "screenshot", "screen"}))
+        return kinds::screenshot;
+    if (width >= 1200 && height >= 700 && r > 1.25 && r < 2.4)
+        return kinds::screenshot;
+    if (containsAny(n, {"factura", "recibo", "document", "scan"}))
+        return kinds::document;
+    if (height > width && r > 0.62 && r < 0.9 && height >= 1000)
+        return kinds::document;
+    return kinds::photo;
+}
+
+QString detectKindLabel(const QString& fileName, const imaging::DecodedImage& image) {
+    return detectKindLabel(fileName, image.width(), image.height());
+}
+
+int smartMaxWidth(CompressMode mode, const QString& kind, bool smart) {
+    return maxWidths[tableRow(kind, smart)][int(mode)];
+}
+
+int smartJpegQuality(CompressMode mode, const QString& kind, bool smart) {
+    return qualities[tableRow(kind, smart)][int(mode)];
+}
+
+imaging::DecodedImage resizeIfNeeded(imaging::DecodedImage image, const QString& kind,
+                                     CompressMode mode, bool smart) {
+    const int maxWidth = smartMaxWidth(mode, kind, smart);
+    if (image.width() > maxWidth)
+        return imaging::resizeToWidth(image, maxWidth);
+    return image;
+}
+
+QString outputName(const QString& inputPath) {
+    static const QRegularExpression extension(QStringLiteral("\\.[^.]+$"));
+    static const QRegularExpression refused(QStringLiteral("[\\\\/:*?\"<>|]"));
+    QString name = fileNameOf(inputPath);
+    name.remove(extension);
+    name.replace(refused, QStringLiteral("_"));
+    return name + QStringLiteral("_compressed.jpg");
+}
+
+QStringList planOutputPaths(const QStringList& inputs, const QString& outputFolder) {
+    QSet<QString> inputIds;
+    for (const QString& input : inputs)
+        inputIds.insert(fileIdentity(input));
+
+    QSet<QString> taken;
+    QStringList paths;
+    paths.reserve(inputs.size());
+    for (const QString& input : inputs) {
+        const QString name = outputName(input);
+        const QString stem = name.chopped(4); // without ".jpg"
+        QString candidate = name;
+        for (int copy = 2; taken.contains(nameKey(candidate)) ||
+                           inputIds.contains(fileIdentity(joinPath(outputFolder, candidate)));
+             ++copy)
+            candidate = QStringLiteral("%1 (%2).jpg").arg(stem).arg(copy);
+        taken.insert(nameKey(candidate));
+        paths << joinPath(outputFolder, candidate);
+    }
+    return paths;
+}
+
+const QStringList& acceptedExtensions() {
+    static const QStringList extensions{QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                        QStringLiteral("png"), QStringLiteral("webp"),
+                                        QStringLiteral("bmp")};
+    return extensions;
+}
+
+bool isAcceptedImage(const QString& path) {
+    // A path without a full stop has no extension at all (not even a bare "png").
+    const qsizetype stop = path.lastIndexOf(QLatin1Char('.'));
+    if (stop < 0)
+        return false;
+    const QString extension = path.mid(stop + 1).toLower();
+    return acceptedExtensions().contains(extension);
+}
+
+int mergeImageFiles(QStringList& files, const QStringList& added) {
+    int count = 0;
+    for (const QString& path : added) {
+        if (!isAcceptedImage(path) || files.contains(path))
+            continue;
+        files << path;
+        ++count;
+    }
+    return count;
+}
+
+QStringList listFolderImages(const QString& folder) {
+    QStringList images;
+    const QDir dir(folder);
+    if (folder.trimmed().isEmpty() || !dir.exists())
+        return images;
+    const QFileInfoList entries = dir.entryInfoList(
+        QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (const QFileInfo& entry : entries) {
+        // A dangling link is listed by QDir::System but is no file.
+        if (entry.isFile() && isAcceptedImage(entry.fileName()))
+            images << joinPath(folder, entry.fileName());
+    }
+    return images;
+}
+
+QString formatBytes(qint64 bytes) {
+    if (bytes < 1)
+        return QStringLiteral("-");
+    if (bytes >= qint64(1024) * 1024) {
+        const qint64 hundredths = roundHalfUp(bytes * 100, qint64(1024) * 1024);
+        return QStringLiteral("%1.%2 MB")
+            .arg(hundredths / 100)
+            .arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+    }
+    const qint64 tenths = roundHalfUp(bytes * 10, 1024);
+    return QStringLiteral("%1.%2 KB").arg(tenths / 10).arg(tenths % 10);
+}
+
+QString reductionText(const CompressResult& result) {
+    if (!result.ok || result.originalBytes <= 0 || result.compressedBytes <= 0)
+        return QStringLiteral("-");
+    qint64 tenths = 0;
+    if (result.compressedBytes < result.originalBytes)
+        tenths = std::min<qint64>(
+            999, roundHalfUp((result.originalBytes - result.compressedBytes) * 1000,
+                             result.originalBytes));
+    return QStringLiteral("%1.%2% menos").arg(tenths / 10).arg(tenths % 10);
+}
+
+CompressResult compressFile(const QString& inputPath, const QString& outputPath, CompressMode mode,
+                            bool smart) {
+    CompressResult result;
+    result.name = fileNameOf(inputPath);
+    std::optional<imaging::DecodedImage> decoded;
+    {
+        QFile file(inputPath);
+        if (!file.open(QIODevice::ReadOnly))
+            throw AppError(QStringLiteral("No se pudo leer el archivo %1: %2")
+                               .arg(inputPath, file.errorString()));
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw AppError(QStringLiteral("No se pudo leer el archivo %1: %2")
+                               .arg(inputPath, file.errorString()));
+        result.originalBytes = bytes.size();
+        try {
+            decoded = imaging::decodeImage(bytes);
+        } catch (const std::bad_alloc&) {
+            throw AppError(
+                QStringLiteral("No hay memoria suficiente para abrir %1.").arg(result.name));
+        }
+    } // the file's bytes are released before the pixel work
+    if (!decoded) {
+        result.outputPath = QStringLiteral("No se pudo leer la imagen");
+        result.kind = kinds::photo;
+        return result;
+    }
+    // Only the first frame is encoded: the others are dropped before any resize.
+    if (decoded->frames.size() > 1)
+        decoded->frames.resize(1);
+    result.kind = detectKindLabel(result.name, *decoded);
+    QByteArray jpeg;
+    try {
+        const imaging::DecodedImage image =
+            resizeIfNeeded(std::move(*decoded), result.kind, mode, smart);
+        decoded.reset();
+        jpeg = imaging::encodeJpeg(image, smartJpegQuality(mode, result.kind, smart));
+    } catch (const std::bad_alloc&) {
+        throw AppError(
+            QStringLiteral("No hay memoria suficiente para comprimir %1.").arg(result.name));
+    }
+    writeFileAtomically(outputPath, jpeg);
+    result.compressedBytes = jpeg.size();
+    result.outputPath = outputPath;
+    result.ok = true;
+    return result;
+}
+
+} // namespace zorbel

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "imaging/codec.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The compression engine: kinds, the width and quality tables, output naming, intake rules
+// and the work done on one image. No widgets here; the batch runner and the screen build on it.
+namespace zorbel {
+
+// The order is fixed: the width and quality tables are indexed by it.
+enum class CompressMode { highQuality, balanced, maxCompression };
+
+// The outcome of one input of a batch.
+struct CompressResult {
+    QString name;               // the input's file name, extension included
+    qint64 originalBytes = 0;   // bytes read from the input
+    qint64 compressedBytes = 0; // bytes of the JPEG written; 0 when the input was unreadable
+    QString outputPath;         // the JPEG written, or "No se pudo leer la imagen"
+    bool ok = false;            // a JPEG was written
+    QString kind;               // one of the kind labels
+
+    friend bool operator==(const CompressResult&, const CompressResult&) = default;
+};
+
+namespace kinds {
+inline const QString photo = QStringLiteral("Foto");
+inline const QString screenshot = QStringLiteral("Captura");
+inline const QString document = QStringLiteral("Documento");
+inline const QString logo = QStringLiteral("Logo/Gráfico");
+} // namespace kinds
+
+// The last piece of a path, split at both "/" and "\" so Windows and Linux paths both give a
+// bare name.
+QString fileNameOf(const QString& path);
+
+// The kind of an image from its file name and its stored size (before any EXIF orientation
+// is applied). The first matching rule wins; the screenshot size rule comes before the
+// document name rule.
+QString detectKindLabel(const QString& fileName, int width, int height);
+QString detectKindLabel(const QString& fileName, const imaging::DecodedImage& image);
+
+// Maximum output width and JPEG quality for a mode and kind; with `smart` off the kind does not
+// change the numbers.
+int smartMaxWidth(CompressMode mode, const QString& kind, bool smart);
+int smartJpegQuality(CompressMode mode, const QString& kind, bool smart);
+
+// The image scaled down to the table's maximum width when it is strictly wider, else the image
+// itself (moved, never copied). Never scales up; height alone never triggers a resize.
+imaging::DecodedImage resizeIfNeeded(imaging::DecodedImage image, const QString& kind,
+                                     CompressMode mode, bool smart);
+
+// The output file name of an input: its name without the last extension, with characters that
+// file systems refuse replaced by "_", followed by "_compressed.jpg".
+QString outputName(const QString& inputPath);
+
+// Output paths for the inputs of one batch, in input order, decided before any work starts so
+// they are deterministic. An output never lands on one of the batch's inputs, and inputs that
+// map to the same name get distinct files: " (2)", " (3)", ... before the extension, in input
+// order. A file that is not an input of the batch (an earlier output) is replaced.
+QStringList planOutputPaths(const QStringList& inputs, const QString& outputFolder);
+
+// Intake: the extensions accepted, compared in lower case ("jpg", "jpeg", "png", "webp",
+// "bmp"). The extension is the text after the last full stop of the whole path.
+const QStringList& acceptedExtensions();
+bool isAcceptedImage(const QString& path);
+
+// Appends to `files` each path of `added` with an accepted extension that is not already
+// there (exact, case-sensitive comparison). Returns how many were appended.
+int mergeImageFiles(QStringList& files, const QStringList& added);
+
+// The accepted files directly inside `folder` (not recursive; links followed), in the order
+// of the listing. An empty list when the folder is missing.
+QStringList listFolderImages(const QString& folder);
+
+// Size text: "-" below 1 byte, else KB with one decimal or, from 1024 KB, MB with two; the
+// rounding is done in integers so exact ties go up (256 bytes give "0.3 KB").
+QString formatBytes(qint64 bytes);
+
+// Saving text: "NN.N% menos", clamped to 0..99.9, or "-" for a failed or empty result.
+QString reductionText(const CompressResult& result);
+
+// Compresses one input to `outputPath`: reads it, decodes it, drops the bytes, resizes,
+// encodes and writes the JPEG atomically, so at most one image is held at a time. An input no
+// decoder recognises gives a result with ok = false. Throws AppError on a read, decode, encode
+// or write failure.
+CompressResult compressFile(const QString& inputPath, const QString& outputPath, CompressMode mode,
+                            bool smart);
+
+} // namespace zorbel

@@ -1,0 +1,172 @@
+#include "modules/compress/compress_batch.h"
+#include "platform/files.h"
+#include "support/image_fixtures.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace zorbel;
+using namespace zorbel::testing;
+
+class CompressBatchTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void progressAndResultsInInputOrder();
+    void damagedJpegEndsTheBatch();
+    void outputFolderThatCannotBeMadeEndsTheBatch();
+    void inputsAreNeverReplaced();
+};
+
+namespace {
+
+struct Run {
+    QList<std::pair<int, int>> progress;
+    QList<CompressResult> results;
+    QString failure;
+    bool finished = false;
+    QPointer<CompressBatch> batch;
+};
+
+// Starts a batch and records what it reports until it has reported its end.
+void runBatch(Run& run, const QStringList& files, const QString& out,
+              CompressMode mode = CompressMode::balanced) {
+    auto* batch = new CompressBatch(files, mode, true, out);
+    run.batch = batch;
+    QObject::connect(batch, &CompressBatch::progressed, [&run](int done, int total) {
+        run.progress.append({done, total});
+    });
+    QObject::connect(batch, &CompressBatch::completed, [&run](const QList<CompressResult>& r) {
+        run.results = r;
+        run.finished = true;
+    });
+    QObject::connect(batch, &CompressBatch::failed, [&run](const QString& message) {
+        run.failure = message;
+        run.finished = true;
+    });
+    batch->start();
+    QTRY_VERIFY_WITH_TIMEOUT(run.finished, 60000);
+}
+
+QByteArray digest(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+void CompressBatchTest::progressAndResultsInInputOrder() {
+    QTemporaryDir dir;
+    QStringList files;
+    // Large and small images mixed, so workers finish out of order.
+    for (int i = 0; i < 10; ++i) {
+        const QString path = joinPath(dir.path(), QStringLiteral("f%1.png").arg(i));
+        if (i == 4)
+            QVERIFY(writeBytes(path, "texto"));
+        else
+            QVERIFY(writeTestPng(path, i % 3 == 0 ? 2600 : 40, i % 3 == 0 ? 1700 : 30));
+        files << path;
+    }
+    const QString out = joinPath(dir.path(), QStringLiteral("nueva/salida"));
+    Run run;
+    runBatch(run, files, out);
+    QVERIFY(run.failure.isEmpty());
+    QList<std::pair<int, int>> expected;
+    for (int i = 1; i <= 10; ++i)
+        expected.append({i, 10});
+    QCOMPARE(run.progress, expected);
+    QCOMPARE(run.results.size(), 10);
+    for (int i = 0; i < 10; ++i) {
+        const CompressResult& result = run.results[i];
+        QCOMPARE(result.name, QStringLiteral("f%1.png").arg(i));
+        QCOMPARE(result.ok, i != 4);
+        if (i == 4)
+            continue;
+        QCOMPARE(result.outputPath, joinPath(out, QStringLiteral("f%1_compressed.jpg").arg(i)));
+        QCOMPARE(result.compressedBytes, QFileInfo(result.outputPath).size());
+        // 2600 × 1700 is a screenshot by size: scaled to 1920 in balanced mode.
+        QCOMPARE(identifySize(result.outputPath),
+                 i % 3 == 0 ? QStringLiteral("1920x1255") : QStringLiteral("40x30"));
+    }
+    QTRY_VERIFY(run.batch.isNull()); // it removes itself once done
+}
+
+void CompressBatchTest::damagedJpegEndsTheBatch() {
+    QTemporaryDir dir;
+    const QString good = joinPath(dir.path(), QStringLiteral("a.jpg"));
+    const QString damaged = joinPath(dir.path(), QStringLiteral("b.jpg"));
+    QVERIFY(writeTestJpeg(good, 300, 200));
+    QVERIFY(writeTestJpeg(damaged, 300, 200));
+    QFile file(damaged);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(file.size() / 2));
+    file.close();
+    QStringList files{good, damaged};
+    for (int i = 0; i < 6; ++i) {
+        files << joinPath(dir.path(), QStringLiteral("c%1.jpg").arg(i));
+        QVERIFY(writeTestJpeg(files.last(), 2600, 1700));
+    }
+    const QString out = joinPath(dir.path(), QStringLiteral("out"));
+    Run run;
+    runBatch(run, files, out);
+    QVERIFY(!run.failure.isEmpty());
+    QVERIFY(run.results.isEmpty());
+    QCOMPARE(run.progress, (QList<std::pair<int, int>>{{1, 8}}));
+    QVERIFY(QFile::exists(joinPath(out, QStringLiteral("a_compressed.jpg"))));
+    QVERIFY(!QFile::exists(joinPath(out, QStringLiteral("b_compressed.jpg"))));
+    // Inputs after the damaged one are not started once it has failed (at most the ones
+    // already running on the other workers).
+    QTRY_VERIFY(run.batch.isNull());
+    int written = 0;
+    for (int i = 0; i < 6; ++i)
+        written += QFile::exists(joinPath(out, QStringLiteral("c%1_compressed.jpg").arg(i)));
+    QVERIFY2(written <= QThread::idealThreadCount(), qPrintable(QString::number(written)));
+}
+
+void CompressBatchTest::outputFolderThatCannotBeMadeEndsTheBatch() {
+    QTemporaryDir dir;
+    const QString input = joinPath(dir.path(), QStringLiteral("a.jpg"));
+    QVERIFY(writeTestJpeg(input, 30, 20));
+    const QString blocker = joinPath(dir.path(), QStringLiteral("archivo"));
+    QVERIFY(writeBytes(blocker, "x"));
+    Run run;
+    runBatch(run, {input}, joinPath(blocker, QStringLiteral("sub")));
+    QVERIFY(run.failure.startsWith(QStringLiteral("No se pudo crear la carpeta")));
+    QVERIFY(run.progress.isEmpty());
+}
+
+void CompressBatchTest::inputsAreNeverReplaced() {
+    QTemporaryDir dir;
+    // The output folder is the input folder, and one input already has an output's name.
+    const QString a = joinPath(dir.path(), QStringLiteral("a.png"));
+    const QString taken = joinPath(dir.path(), QStringLiteral("a_compressed.jpg"));
+    const QString b = joinPath(dir.path(), QStringLiteral("a.bmp"));
+    QVERIFY(writeTestPng(a, 50, 40));
+    QVERIFY(writeTestJpeg(taken, 60, 40));
+    QVERIFY(writeTestPng(b, 70, 40));
+    const QByteArray before = digest(taken);
+    Run run;
+    runBatch(run, {a, taken, b}, dir.path());
+    QVERIFY(run.failure.isEmpty());
+    QCOMPARE(digest(taken), before);
+    QCOMPARE(run.results[0].outputPath,
+             joinPath(dir.path(), QStringLiteral("a_compressed (2).jpg")));
+    QCOMPARE(run.results[2].outputPath,
+             joinPath(dir.path(), QStringLiteral("a_compressed (3).jpg")));
+    QCOMPARE(identifySize(run.results[2].outputPath), QStringLiteral("70x40"));
+
+    // A second run replaces its own earlier outputs instead of adding more copies.
+    Run again;
+    runBatch(again, {a, taken, b}, dir.path());
+    QCOMPARE(again.results[0].outputPath, run.results[0].outputPath);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 6);
+}
+
+QTEST_MAIN(CompressBatchTest)
+#include "tst_compress_batch.moc"

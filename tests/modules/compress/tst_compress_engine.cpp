@@ -1,0 +1,333 @@
+#include "models/app_error.h"
+#include "modules/compress/compress_engine.h"
+#include "platform/files.h"
+#include "support/image_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zorbel;
+using namespace zorbel::testing;
+
+Q_DECLARE_METATYPE(CompressMode)
+
+class CompressEngineTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void kindRules_data();
+    void kindRules();
+    void widthAndQualityTables_data();
+    void widthAndQualityTables();
+    void outputNames_data();
+    void outputNames();
+    void collidingNamesGetDistinctFiles();
+    void sizeAndSavingTexts_data();
+    void sizeAndSavingTexts();
+    void intakeRules_data();
+    void intakeRules();
+    void mergeSkipsDuplicatesByExactPath();
+    void folderScanIsFlat();
+    void orientedPhotoResizedUpright();
+    void unresizedPhotoKeepsExifAndPixelOrder();
+    void widthLimitIsStrict();
+};
+
+void CompressEngineTest::kindRules_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("logo by name") << "Mi_LOGO.png" << 800 << 800 << kinds::logo;
+    QTest::newRow("icon wins over screenshot") << "icon_screen.png" << 1920 << 1080 << kinds::logo;
+    QTest::newRow("qr") << "qr.png" << 400 << 400 << kinds::logo;
+    QTest::newRow("screenshot by name") << "Captura 1.png" << 300 << 300 << kinds::screenshot;
+    QTest::newRow("screen in name") << "myscreen.jpg" << 300 << 300 << kinds::screenshot;
+    QTest::newRow("screenshot by size") << "IMG_001.jpg" << 1920 << 1080 << kinds::screenshot;
+    QTest::newRow("size before document name")
+        << "factura.png" << 1920 << 1080 << kinds::screenshot;
+    QTest::newRow("ratio 1.25 is not a screenshot") << "a.jpg" << 1200 << 960 << kinds::photo;
+    QTest::newRow("ratio 2.4 is not a screenshot") << "a.jpg" << 2400 << 1000 << kinds::photo;
+    QTest::newRow("too low for a screenshot") << "a.jpg" << 1300 << 699 << kinds::photo;
+    QTest::newRow("document by name") << "scan_01.jpg" << 1240 << 1754 << kinds::document;
+    QTest::newRow("recibo") << "Recibo.png" << 100 << 100 << kinds::document;
+    QTest::newRow("document by shape") << "IMG_2.jpg" << 1240 << 1754 << kinds::document;
+    QTest::newRow("portrait under 1000 px") << "IMG_3.jpg" << 700 << 990 << kinds::photo;
+    QTest::newRow("ratio 0.9 is not a document") << "a.jpg" << 900 << 1000 << kinds::photo;
+    QTest::newRow("ratio 0.62 is not a document") << "a.jpg" << 620 << 1000 << kinds::photo;
+    QTest::newRow("photo") << "playa.jpg" << 4000 << 4000 << kinds::photo;
+}
+
+void CompressEngineTest::kindRules() {
+    QFETCH(QString, name);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(QString, kind);
+    QCOMPARE(detectKindLabel(name, width, height), kind);
+}
+
+void CompressEngineTest::widthAndQualityTables_data() {
+    QTest::addColumn<CompressMode>("mode");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("smart");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("quality");
+    const CompressMode h = CompressMode::highQuality, b = CompressMode::balanced,
+                       m = CompressMode::maxCompression;
+    struct Row {
+        const char* tag;
+        CompressMode mode;
+        QString kind;
+        bool smart;
+        int width, quality;
+    };
+    const Row rows[] = {
+        {"off high", h, kinds::logo, false, 2560, 92},
+        {"off balanced", b, kinds::screenshot, false, 1920, 82},
+        {"off max", m, kinds::document, false, 1280, 68},
+        {"logo high", h, kinds::logo, true, 1600, 95},
+        {"logo balanced", b, kinds::logo, true, 1600, 88},
+        {"logo max", m, kinds::logo, true, 1600, 78},
+        {"screenshot high", h, kinds::screenshot, true, 2560, 95},
+        {"screenshot balanced", b, kinds::screenshot, true, 1920, 88},
+        {"screenshot max", m, kinds::screenshot, true, 1600, 78},
+        {"document high", h, kinds::document, true, 2400, 92},
+        {"document balanced", b, kinds::document, true, 1800, 84},
+        {"document max", m, kinds::document, true, 1400, 72},
+        {"photo high", h, kinds::photo, true, 2560, 92},
+        {"photo balanced", b, kinds::photo, true, 1920, 82},
+        {"photo max", m, kinds::photo, true, 1280, 68},
+    };
+    for (const Row& row : rows)
+        QTest::newRow(row.tag) << row.mode << row.kind << row.smart << row.width << row.quality;
+}
+
+void CompressEngineTest::widthAndQualityTables() {
+    QFETCH(CompressMode, mode);
+    QFETCH(QString, kind);
+    QFETCH(bool, smart);
+    QFETCH(int, width);
+    QFETCH(int, quality);
+    QCOMPARE(smartMaxWidth(mode, kind, smart), width);
+    QCOMPARE(smartJpegQuality(mode, kind, smart), quality);
+}
+
+void CompressEngineTest::outputNames_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::newRow("windows path") << "C:\\Fotos\\playa.PNG"
+                                  << "playa_compressed.jpg";
+    QTest::newRow("linux path") << "/home/ana/fotos/playa.png"
+                                << "playa_compressed.jpg";
+    QTest::newRow("no extension") << "archivo"
+                                  << "archivo_compressed.jpg";
+    QTest::newRow("two extensions") << "foto.jpg.png"
+                                    << "foto.jpg_compressed.jpg";
+    QTest::newRow("trailing stop kept") << "raro."
+                                        << "raro._compressed.jpg";
+    QTest::newRow("refused characters") << "a:b*c?\"d<e>f|g.png"
+                                        << "a_b_c__d_e_f_g_compressed.jpg";
+}
+
+void CompressEngineTest::outputNames() {
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QCOMPARE(outputName(input), output);
+}
+
+void CompressEngineTest::collidingNamesGetDistinctFiles() {
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(in) && QDir().mkpath(out));
+    // An input that sits where the first output would go, and an earlier output (not an input).
+    const QString inputInOut = joinPath(out, QStringLiteral("a_compressed.jpg"));
+    QVERIFY(writeBytes(inputInOut, "x"));
+    QVERIFY(writeBytes(joinPath(out, QStringLiteral("b_compressed.jpg")), "old"));
+    const QStringList inputs{
+        joinPath(in, QStringLiteral("a.png")),   joinPath(in, QStringLiteral("a.jpg")),
+        joinPath(in, QStringLiteral("a:.webp")), inputInOut,
+        joinPath(in, QStringLiteral("b.png")),   joinPath(in, QStringLiteral("a_.bmp"))};
+    const QStringList expected{joinPath(out, QStringLiteral("a_compressed (2).jpg")),
+                               joinPath(out, QStringLiteral("a_compressed (3).jpg")),
+                               joinPath(out, QStringLiteral("a__compressed.jpg")),
+                               joinPath(out, QStringLiteral("a_compressed_compressed.jpg")),
+                               joinPath(out, QStringLiteral("b_compressed.jpg")),
+                               joinPath(out, QStringLiteral("a__compressed (2).jpg"))};
+    QCOMPARE(planOutputPaths(inputs, out), expected);
+    QCOMPARE(planOutputPaths(inputs, out), expected); // the same on every run
+}
+
+void CompressEngineTest::sizeAndSavingTexts_data() {
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("size");
+    QTest::newRow("zero") << qint64(0) << "-";
+    QTest::newRow("negative") << qint64(-5) << "-";
+    QTest::newRow("500 B") << qint64(500) << "0.5 KB";
+    QTest::newRow("tie rounds up") << qint64(256) << "0.3 KB";
+    QTest::newRow("just under 1 MB") << qint64(1024 * 1024 - 1) << "1024.0 KB";
+    QTest::newRow("1 MB") << qint64(1024 * 1024) << "1.00 MB";
+    QTest::newRow("5.5 MB") << qint64(5.5 * 1024 * 1024) << "5.50 MB";
+    QTest::newRow("MB tie rounds up") << qint64(1179648) << "1.13 MB"; // 1.125 exactly
+    QTest::newRow("3 GB") << qint64(3) * 1024 * 1024 * 1024 << "3072.00 MB";
+}
+
+void CompressEngineTest::sizeAndSavingTexts() {
+    QFETCH(qint64, bytes);
+    QFETCH(QString, size);
+    QCOMPARE(formatBytes(bytes), size);
+
+    // Saving texts, one check per rule.
+    const auto saving = [](qint64 original, qint64 compressed, bool ok = true) {
+        CompressResult result;
+        result.originalBytes = original;
+        result.compressedBytes = compressed;
+        result.ok = ok;
+        return reductionText(result);
+    };
+    QCOMPARE(saving(4000, 1000), QStringLiteral("75.0% menos"));
+    QCOMPARE(saving(1000, 1500), QStringLiteral("0.0% menos"));
+    QCOMPARE(saving(10'000'000, 1), QStringLiteral("99.9% menos"));
+    QCOMPARE(saving(2000, 1999), QStringLiteral("0.1% menos")); // 0.05 exactly: tie goes up
+    QCOMPARE(saving(1000, 0), QStringLiteral("-"));
+    QCOMPARE(saving(0, 10), QStringLiteral("-"));
+    QCOMPARE(saving(4000, 1000, false), QStringLiteral("-"));
+}
+
+void CompressEngineTest::intakeRules_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("upper case") << "/f/a.JPG" << true;
+    QTest::newRow("jpeg") << "/f/a.jpeg" << true;
+    QTest::newRow("webp mixed case") << "C:\\f\\a.WebP" << true;
+    QTest::newRow("bmp") << "a.bmp" << true;
+    QTest::newRow("png") << "a.png" << true;
+    QTest::newRow("text") << "/f/b.txt" << false;
+    QTest::newRow("gif") << "/f/b.gif" << false;
+    QTest::newRow("no full stop") << "png" << false;
+    QTest::newRow("full stop in a folder only") << "/f/x.png/archivo" << false;
+}
+
+void CompressEngineTest::intakeRules() {
+    QFETCH(QString, path);
+    QFETCH(bool, accepted);
+    QCOMPARE(isAcceptedImage(path), accepted);
+}
+
+void CompressEngineTest::mergeSkipsDuplicatesByExactPath() {
+    QStringList files{QStringLiteral("/f/a.png")};
+    QCOMPARE(mergeImageFiles(files, {QStringLiteral("/f/a.png"), QStringLiteral("/f/A.png"),
+                                     QStringLiteral("/f/b.txt"), QStringLiteral("/f/c.jpg"),
+                                     QStringLiteral("/f/c.jpg")}),
+             2);
+    QCOMPARE(files, (QStringList{QStringLiteral("/f/a.png"), QStringLiteral("/f/A.png"),
+                                 QStringLiteral("/f/c.jpg")}));
+}
+
+void CompressEngineTest::folderScanIsFlat() {
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    QVERIFY(QDir(root).mkpath(QStringLiteral("sub")) && QDir(root).mkpath(QStringLiteral("d.png")));
+    for (const char* name : {"a.png", "b.PNG", "c.jpg", "notes.txt", "sub/e.png"})
+        QVERIFY(writeBytes(joinPath(root, QString::fromLatin1(name)), "x"));
+    QVERIFY(QFile::link(joinPath(root, QStringLiteral("a.png")),
+                        joinPath(root, QStringLiteral("link.png"))));
+    QVERIFY(QFile::link(joinPath(root, QStringLiteral("missing.png")),
+                        joinPath(root, QStringLiteral("dangling.png"))));
+    QStringList found = listFolderImages(root);
+    found.sort();
+    QStringList expected;
+    for (const char* name : {"a.png", "b.PNG", "c.jpg", "link.png"})
+        expected << joinPath(root, QString::fromLatin1(name));
+    expected.sort();
+    QCOMPARE(found, expected);
+    QVERIFY(listFolderImages(joinPath(root, QStringLiteral("gone"))).isEmpty());
+}
+
+namespace {
+
+// A 4000 × 3000 (or given size) JPEG tagged with EXIF orientation 6 by ImageMagick and exiftool.
+QString makeOrientedJpeg(const QString& folder, const QString& name, int width, int height) {
+    const QString path = joinPath(folder, name);
+    const ToolRun made =
+        runTool(QStringLiteral("convert"),
+                {QStringLiteral("-size"), QStringLiteral("%1x%2").arg(width).arg(height),
+                 QStringLiteral("gradient:red-blue"), QStringLiteral("-fill"),
+                 QStringLiteral("white"), QStringLiteral("-draw"),
+                 QStringLiteral("rectangle 0,0 %1,%2").arg(width / 4).arg(height / 8),
+                 QStringLiteral("-quality"), QStringLiteral("85"), path});
+    if (made.exitCode != 0)
+        return {};
+    const ToolRun tagged =
+        runTool(QStringLiteral("exiftool"),
+                {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                 QStringLiteral("-Orientation#=6"), QStringLiteral("-Artist=Zorbel"), path});
+    return tagged.exitCode == 0 ? path : QString();
+}
+
+QString exifTag(const QString& path, const QString& tag) {
+    return QString::fromUtf8(
+               runTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-n"),
+                                                    QStringLiteral("-") + tag, path})
+                   .out)
+        .trimmed();
+}
+
+} // namespace
+
+void CompressEngineTest::orientedPhotoResizedUpright() {
+    QTemporaryDir dir;
+    const QString input = makeOrientedJpeg(dir.path(), QStringLiteral("IMG_9.jpg"), 4000, 3000);
+    QVERIFY2(!input.isEmpty(), "convert and exiftool are needed");
+    const QString output = joinPath(dir.path(), QStringLiteral("out.jpg"));
+    const CompressResult result = compressFile(input, output, CompressMode::balanced, false);
+    QVERIFY(result.ok);
+    // The stored 4000 × 3000 drives the kind (a landscape screen size) and the width test.
+    QCOMPARE(result.kind, kinds::screenshot);
+    QCOMPARE(result.name, QStringLiteral("IMG_9.jpg"));
+    QCOMPARE(result.originalBytes, QFileInfo(input).size());
+    QCOMPARE(result.compressedBytes, QFileInfo(output).size());
+    QCOMPARE(identifySize(output), QStringLiteral("1920x2560"));
+    QCOMPARE(exifTag(output, QStringLiteral("Orientation")), QString());
+}
+
+void CompressEngineTest::unresizedPhotoKeepsExifAndPixelOrder() {
+    QTemporaryDir dir;
+    const QString input = makeOrientedJpeg(dir.path(), QStringLiteral("IMG_8.jpg"), 800, 600);
+    QVERIFY2(!input.isEmpty(), "convert and exiftool are needed");
+    const QString output = joinPath(dir.path(), QStringLiteral("out.jpg"));
+    const CompressResult result = compressFile(input, output, CompressMode::balanced, true);
+    QVERIFY(result.ok);
+    QCOMPARE(result.kind, kinds::photo);
+    QCOMPARE(identifySize(output), QStringLiteral("800x600"));
+    QCOMPARE(exifTag(output, QStringLiteral("Orientation")), QStringLiteral("6"));
+    QCOMPARE(exifTag(output, QStringLiteral("Artist")), QStringLiteral("Zorbel"));
+}
+
+void CompressEngineTest::widthLimitIsStrict() {
+    QTemporaryDir dir;
+    for (int width : {1920, 1921}) {
+        const QString input = joinPath(dir.path(), QStringLiteral("p%1.jpg").arg(width));
+        QVERIFY(writeTestJpeg(input, width, 1000));
+        const QString output = joinPath(dir.path(), QStringLiteral("o%1.jpg").arg(width));
+        QVERIFY(compressFile(input, output, CompressMode::balanced, false).ok);
+        // 1921 × 1000 scales to 1920 × round(999.48).
+        QCOMPARE(identifySize(output),
+                 width == 1920 ? QStringLiteral("1920x1000") : QStringLiteral("1920x999"));
+    }
+    // Not a decodable image: a result, not an error.
+    const QString text = joinPath(dir.path(), QStringLiteral("nota.png"));
+    QVERIFY(writeBytes(text, "no soy una imagen"));
+    const CompressResult unreadable = compressFile(
+        text, joinPath(dir.path(), QStringLiteral("x.jpg")), CompressMode::balanced, true);
+    QVERIFY(!unreadable.ok);
+    QCOMPARE(unreadable.outputPath, QStringLiteral("No se pudo leer la imagen"));
+    QCOMPARE(unreadable.kind, kinds::photo);
+    QCOMPARE(unreadable.originalBytes, qint64(17));
+    QCOMPARE(unreadable.compressedBytes, qint64(0));
+    QVERIFY(!QFile::exists(joinPath(dir.path(), QStringLiteral("x.jpg"))));
+}
+
+QTEST_MAIN(CompressEngineTest)
+#include "tst_compress_engine.moc"

@@ -1,0 +1,76 @@
+#include "platform/files.h"
+#include "support/image_fixtures.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zorbel;
+using namespace zorbel::testing;
+
+// The `zorbel-bench compress` command as a user of the benchmark scripts sees it.
+class CompressHarnessTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void printsOneLinePerInputThenTotal();
+    void failedBatchExitsWithTheSpanishError();
+
+private:
+    QString harness_;
+};
+
+void CompressHarnessTest::initTestCase() {
+    harness_ = QStringLiteral(ZORBEL_BINARY_DIR "/bench/zorbel-bench");
+    QVERIFY2(QFile::exists(harness_), "build the zorbel-bench target first");
+}
+
+void CompressHarnessTest::printsOneLinePerInputThenTotal() {
+    QTemporaryDir dir;
+    const QString photo = joinPath(dir.path(), QStringLiteral("logo.png"));
+    const QString text = joinPath(dir.path(), QStringLiteral("nota.jpg"));
+    QVERIFY(writeTestPng(photo, 2000, 100));
+    QVERIFY(writeBytes(text, "hola"));
+    const QString out = joinPath(dir.path(), QStringLiteral("out"));
+    const ToolRun run =
+        runTool(harness_, {QStringLiteral("compress"), QStringLiteral("--mode"),
+                           QStringLiteral("maxCompression"), QStringLiteral("--smart"),
+                           QStringLiteral("on"), QStringLiteral("--out-dir"), out, photo, text});
+    QCOMPARE(run.exitCode, 0);
+    const QStringList lines =
+        QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    const QString output = joinPath(out, QStringLiteral("logo_compressed.jpg"));
+    QCOMPARE(lines[0], QStringLiteral("logo.png\tLogo/Gráfico\ttrue\t%1\t%2\t%3")
+                           .arg(QFile(photo).size())
+                           .arg(QFile(output).size())
+                           .arg(output));
+    QCOMPARE(lines[1], QStringLiteral("nota.jpg\tFoto\tfalse\t4\t0\tNo se pudo leer la imagen"));
+    QVERIFY2(QRegularExpression(QStringLiteral("^total: 2 files, \\d+\\.\\d{3} seconds$"))
+                 .match(lines[2])
+                 .hasMatch(),
+             qPrintable(lines[2]));
+    QCOMPARE(identifySize(output), QStringLiteral("1600x80"));
+}
+
+void CompressHarnessTest::failedBatchExitsWithTheSpanishError() {
+    QTemporaryDir dir;
+    const QString damaged = joinPath(dir.path(), QStringLiteral("rota.jpg"));
+    QVERIFY(writeTestJpeg(damaged, 400, 300));
+    QFile file(damaged);
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(file.size() / 3));
+    file.close();
+    const ToolRun run = runTool(harness_, {QStringLiteral("compress"), QStringLiteral("--out-dir"),
+                                           joinPath(dir.path(), QStringLiteral("out")), damaged});
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(QString::fromUtf8(run.err).contains(QStringLiteral("Error al comprimir: ")),
+             run.err.constData());
+
+    const ToolRun usage = runTool(harness_, {QStringLiteral("compress"), damaged});
+    QCOMPARE(usage.exitCode, 2);
+}
+
+QTEST_MAIN(CompressHarnessTest)
+#include "tst_compress_harness.moc"
