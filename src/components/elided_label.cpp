@@ -4,18 +4,22 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QSizePolicy>
 #include <QTextLayout>
+#include <algorithm>
 
 namespace zorbel {
 
-ElidedLabel::ElidedLabel(int maxLines, QRgb color, int pixelSize, QFont::Weight weight,
-                         QWidget* parent)
-    : QWidget(parent), maxLines_(std::max(1, maxLines)), color_(color) {
-    QFont font = this->font();
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    setFont(font);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+ElidedLabel::ElidedLabel(const QString& text, int maxLines, QRgb color, int pixelSize,
+                         QFont::Weight weight, QWidget* parent)
+    : QWidget(parent), text_(text), maxLines_(std::max(1, maxLines)), color_(color) {
+    QFont f = font();
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    setFont(f);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void ElidedLabel::setText(const QString& text) {
@@ -27,49 +31,70 @@ void ElidedLabel::setText(const QString& text) {
 }
 
 void ElidedLabel::setColor(QRgb color) {
+    if (color == color_)
+        return;
     color_ = color;
     update();
 }
 
-QSize ElidedLabel::sizeHint() const {
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(text_), metrics.lineSpacing() * maxLines_};
-}
-
-QSize ElidedLabel::minimumSizeHint() const {
-    return {20, QFontMetrics(font()).lineSpacing()};
-}
-
-void ElidedLabel::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setPen(theme::color(color_));
-    painter.setFont(font());
-    const QFontMetrics metrics(font());
-    const int width = this->width();
-
-    QTextLayout layout(text_, font());
-    layout.beginLayout();
+QStringList ElidedLabel::layoutLines(int width) const {
     QStringList lines;
-    int start = 0;
-    while (lines.size() < maxLines_) {
+    if (text_.isEmpty() || width <= 0)
+        return lines;
+    const QFontMetrics metrics(font());
+    QTextLayout layout(text_, font());
+    QTextOption option;
+    // A word wider than the whole line is broken rather than left to run past the edge.
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    while (true) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(width);
         if (lines.size() == maxLines_ - 1) {
-            // The last allowed line takes the rest of the text, cut with an ellipsis.
-            lines << metrics.elidedText(text_.mid(start).simplified(), Qt::ElideRight, width);
+            // The last line allowed takes the rest of the text, elided to fit.
+            const QString rest = text_.mid(line.textStart()).simplified();
+            lines << metrics.elidedText(rest, Qt::ElideRight, width);
             break;
         }
         lines << text_.mid(line.textStart(), line.textLength()).trimmed();
-        start = line.textStart() + line.textLength();
     }
     layout.endLayout();
+    return lines;
+}
 
-    const int top = std::max(0, (height() - int(lines.size()) * metrics.lineSpacing()) / 2);
-    for (int i = 0; i < lines.size(); ++i)
-        painter.drawText(QRect(0, top + i * metrics.lineSpacing(), width, metrics.lineSpacing()),
-                         Qt::AlignLeft | Qt::AlignVCenter, lines[i]);
+int ElidedLabel::heightForWidth(int width) const {
+    const int count = std::max<qsizetype>(1, layoutLines(width).size());
+    return int(count) * QFontMetrics(font()).lineSpacing();
+}
+
+QSize ElidedLabel::sizeHint() const {
+    // A long text asks for a readable width, not for its whole run on one line.
+    const QFontMetrics metrics(font());
+    const int oneLine = metrics.horizontalAdvance(text_) + 2;
+    const int width = std::min(oneLine, 720);
+    return {width, heightForWidth(width)};
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    return {40, QFontMetrics(font()).lineSpacing()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setFont(font());
+    painter.setPen(theme::color(color_));
+    const QFontMetrics metrics(font());
+    const QStringList lines = layoutLines(width());
+    int y = std::max(0, (height() - int(lines.size()) * metrics.lineSpacing()) / 2);
+    for (const QString& line : lines) {
+        painter.drawText(QRect(0, y, width(), metrics.lineSpacing()),
+                         Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += metrics.lineSpacing();
+    }
 }
 
 } // namespace zorbel

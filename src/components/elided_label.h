@@ -1,34 +1,43 @@
 #pragma once
 
-#include <QColor>
+#include <QFont>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 namespace zorbel {
 
-// Text on at most `maxLines` lines, wrapped at word boundaries, the last line cut with an
-// ellipsis when the text does not fit.
-class ElidedLabel : public QWidget {
+// Text wrapped onto at most `maxLines` lines; what does not fit ends the last line with an
+// ellipsis. QLabel cannot elide wrapped text, hence this small widget. Its height follows its
+// width; given more height than its lines take, it centres them vertically, as QLabel does.
+class ElidedLabel final : public QWidget {
     Q_OBJECT
 public:
-    ElidedLabel(int maxLines, QRgb color, int pixelSize, QFont::Weight weight,
+    ElidedLabel(const QString& text, int maxLines, QRgb color, int pixelSize, QFont::Weight weight,
                 QWidget* parent = nullptr);
 
-    void setText(const QString& text);
     QString text() const { return text_; }
-    void setColor(QRgb color);
+    void setText(const QString& text);
     QRgb color() const { return color_; }
+    void setColor(QRgb color);
+    int maxLines() const { return maxLines_; }
+    // The lines as drawn at the current width (the last one possibly elided).
+    QStringList visibleLines() const { return layoutLines(width()); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QStringList layoutLines(int width) const;
+
+    QString text_;
     int maxLines_;
     QRgb color_;
-    QString text_;
 };
 
 } // namespace zorbel

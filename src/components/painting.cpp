@@ -26,4 +26,14 @@ void paintCard(QPainter& painter, const QRectF& rect, qreal radius) {
     painter.restore();
 }
 
+void paintRingArc(QPainter& painter, const QRectF& ring, qreal stroke, const QColor& track,
+                  const QColor& arc, int startAngle, int spanAngle) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(track, stroke));
+    painter.drawEllipse(ring);
+    painter.setPen(QPen(arc, stroke, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(ring, startAngle, spanAngle);
+}
+
 } // namespace zorbel

@@ -1,6 +1,7 @@
 #include "components/progress_ring.h"
 
 #include "app/theme.h"
+#include "components/painting.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
@@ -48,19 +49,13 @@ void ProgressRing::hideEvent(QHideEvent*) {
 
 void ProgressRing::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const qreal stroke = std::max(2.0, width() / 8.0);
     const QRectF ring = QRectF(rect()).adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(theme::color(theme::hairline), stroke));
-    painter.drawEllipse(ring);
-    QPen arc(theme::color(theme::secondaryBlue), stroke);
-    arc.setCapStyle(Qt::RoundCap);
-    painter.setPen(arc);
-    if (value_)
-        painter.drawArc(ring, 90 * 16, -qRound(*value_ * 360 * 16));
-    else
-        painter.drawArc(ring, qRound((90 - angle_) * 16), -100 * 16);
+    // A known fraction fills clockwise from twelve o'clock; an unknown one turns a fixed arc.
+    const int start = value_ ? 90 * 16 : qRound((90 - angle_) * 16);
+    const int span = value_ ? -qRound(*value_ * 360 * 16) : -100 * 16;
+    paintRingArc(painter, ring, stroke, theme::color(theme::hairline),
+                 theme::color(theme::secondaryBlue), start, span);
 }
 
 } // namespace zorbel

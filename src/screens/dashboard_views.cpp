@@ -2,7 +2,7 @@
 
 #include "app/theme.h"
 #include "components/buttons.h"
-#include "components/clamped_label.h"
+#include "components/elided_label.h"
 #include "components/painting.h"
 #include "platform/icons.h"
 
@@ -54,10 +54,22 @@ private:
     QString icon_;
 };
 
-QVBoxLayout* itemColumn(QWidget* owner) {
+// The column a slide and an announcement share: the icon tile, the title (two lines at most)
+// and the description (four at most). The caller adds its button and the closing stretch.
+QVBoxLayout* itemColumn(QWidget* owner, const QString& icon, const QString& title,
+                        const QString& description) {
     auto* column = new QVBoxLayout(owner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
+    column->addWidget(new ItemIconTile(icon, owner));
+    auto* heading = new ElidedLabel(title, 2, theme::white, titlePixels, QFont::Bold, owner);
+    heading->setObjectName(QStringLiteral("itemTitle"));
+    column->addWidget(heading);
+    auto* about =
+        new ElidedLabel(description, 4, theme::mutedText, descriptionPixels, QFont::Normal, owner);
+    about->setObjectName(QStringLiteral("itemDescription"));
+    about->setMaximumWidth(720);
+    column->addWidget(about);
     return column;
 }
 
@@ -82,16 +94,7 @@ SlideContent::SlideContent(const SlideInfo& slide, std::function<void(AppModule)
                            QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("slideContent"));
-    auto* column = itemColumn(this);
-    column->addWidget(new ItemIconTile(slide.icon, this));
-    auto* title = new ClampedLabel(slide.title, 2, theme::white, titlePixels, QFont::Bold, this);
-    title->setObjectName(QStringLiteral("itemTitle"));
-    column->addWidget(title);
-    auto* description = new ClampedLabel(slide.description, 4, theme::mutedText, descriptionPixels,
-                                         QFont::Normal, this);
-    description->setObjectName(QStringLiteral("itemDescription"));
-    description->setMaximumWidth(720);
-    column->addWidget(description);
+    auto* column = itemColumn(this, slide.icon, slide.title, slide.description);
     column->addSpacing(4);
     actionButton_ =
         makeFilledButton(slide.actionLabel, QStringLiteral("arrow_forward_rounded"), this);
@@ -108,16 +111,7 @@ RemoteContent::RemoteContent(const ZorbelDashboardItem& item,
                              std::function<void(const QString&)> onOpen, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("remoteContent"));
-    auto* column = itemColumn(this);
-    column->addWidget(new ItemIconTile(announcementIcon(item.type), this));
-    auto* title = new ClampedLabel(item.title, 2, theme::white, titlePixels, QFont::Bold, this);
-    title->setObjectName(QStringLiteral("itemTitle"));
-    column->addWidget(title);
-    auto* description = new ClampedLabel(item.description, 4, theme::mutedText, descriptionPixels,
-                                         QFont::Normal, this);
-    description->setObjectName(QStringLiteral("itemDescription"));
-    description->setMaximumWidth(720);
-    column->addWidget(description);
+    auto* column = itemColumn(this, announcementIcon(item.type), item.title, item.description);
     if (!item.buttonUrl.isEmpty()) {
         column->addSpacing(4);
         const QString label =

@@ -3,15 +3,14 @@
 #include "app/theme.h"
 #include "components/buttons.h"
 #include "components/card.h"
+#include "components/icon_card.h"
 #include "components/labels.h"
 #include "components/page_stack.h"
-#include "platform/icons.h"
+#include "components/titled_page.h"
 #include "screens/license_agreement_screen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace zorbel {
@@ -56,37 +55,10 @@ const QList<HelpCard>& helpCards() {
 
 namespace {
 
-// The icon in its rounded tile.
-class IconTile final : public QWidget {
-public:
-    IconTile(const QString& icon, QWidget* parent) : QWidget(parent), icon_(icon) {
-        setFixedSize(48, 48);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(theme::color(theme::iconTile));
-        painter.drawRoundedRect(rect(), 14, 14);
-        Icons::paint(painter, rect(), icon_, theme::color(theme::iconAccent), 26);
-    }
-
-private:
-    QString icon_;
-};
-
 QWidget* makeHelpCard(const HelpCard& data, QWidget* parent) {
     auto* card = new Card(parent);
     card->setObjectName(QStringLiteral("helpCard"));
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(20, 18, 20, 18);
-    row->setSpacing(16);
-    row->addWidget(new IconTile(data.icon, card), 0, Qt::AlignTop);
-
-    auto* column = new QVBoxLayout;
-    column->setSpacing(8);
+    QVBoxLayout* column = layOutIconCard(card, data.icon, 8).column;
     column->addWidget(makeLabel(data.title, theme::white, 17, QFont::Bold, card));
     for (const QString& line : data.lines) {
         // Bullet and text side by side, so wrapped lines stay right of the bullet.
@@ -100,7 +72,6 @@ QWidget* makeHelpCard(const HelpCard& data, QWidget* parent) {
         bulletRow->addWidget(text, 1);
         column->addLayout(bulletRow);
     }
-    row->addLayout(column, 1);
     return card;
 }
 
@@ -108,14 +79,9 @@ QWidget* makeHelpCard(const HelpCard& data, QWidget* parent) {
 
 HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("helpScreen"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(28, 20, 28, 8);
-    layout->setSpacing(10);
-
-    layout->addWidget(makeLabel(QStringLiteral("Ayuda"), theme::white, 30, QFont::Bold, this));
-    layout->addWidget(
-        makeLabel(QStringLiteral("Guía rápida para aprovechar cada herramienta de Zorbel Tools."),
-                  theme::mutedText, 14, QFont::Normal, this));
+    QVBoxLayout* layout = makeTitledPage(
+        this, QStringLiteral("Ayuda"),
+        QStringLiteral("Guía rápida para aprovechar cada herramienta de Zorbel Tools."));
     layout->addSpacing(6);
 
     licenseButton_ = makeFilledButton(QStringLiteral("Ver contrato de licencia"),
@@ -124,19 +90,10 @@ HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
     layout->addWidget(licenseButton_, 0, Qt::AlignLeft);
     layout->addSpacing(8);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget(scroll);
-    auto* cards = new QVBoxLayout(list);
-    cards->setContentsMargins(0, 0, 8, 20);
-    cards->setSpacing(14);
+    QVBoxLayout* cards = addCardList(layout, this);
     for (const HelpCard& card : helpCards())
-        cards->addWidget(makeHelpCard(card, list));
+        cards->addWidget(makeHelpCard(card, cards->parentWidget()));
     cards->addStretch(1);
-    scroll->setWidget(list);
-    layout->addWidget(scroll, 1);
 }
 
 void HelpScreen::openLicenseAgreement() {

@@ -1,15 +1,13 @@
 #include "screens/settings_screen.h"
 
-#include "app/theme.h"
 #include "components/buttons.h"
-#include "components/labels.h"
+#include "components/titled_page.h"
 #include "models/app_error.h"
 #include "platform/platform.h"
 #include "services/app_settings_service.h"
 #include "services/zorbel_api_service.h"
 
 #include <QPointer>
-#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -45,26 +43,13 @@ bool isWebLink(const QUrl& url) {
 
 SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("settingsScreen"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(28, 20, 28, 8);
-    layout->setSpacing(10);
-    layout->addWidget(makeLabel(QStringLiteral("Ajustes"), theme::white, 30, QFont::Bold, this));
-    auto* subtitle =
-        makeLabel(QStringLiteral("Define carpetas predeterminadas, revisa "
-                                 "actualizaciones y administra opciones del producto."),
-                  theme::mutedText, 14, QFont::Normal, this);
-    subtitle->setWordWrap(true);
-    layout->addWidget(subtitle);
+    QVBoxLayout* layout =
+        makeTitledPage(this, QStringLiteral("Ajustes"),
+                       QStringLiteral("Define carpetas predeterminadas, revisa "
+                                      "actualizaciones y administra opciones del producto."));
     layout->addSpacing(8);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* list = new QWidget(scroll);
-    auto* cards = new QVBoxLayout(list);
-    cards->setContentsMargins(0, 0, 8, 20);
-    cards->setSpacing(14);
+    QVBoxLayout* cards = addCardList(layout, this);
+    QWidget* list = cards->parentWidget();
 
     QPointer<SettingsScreen> self(this);
     for (const FolderCardInfo& info : folderCardInfos) {
@@ -99,8 +84,6 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     connect(resetButton_, &QPushButton::clicked, this, &SettingsScreen::resetDefaults);
     cards->addWidget(resetButton_, 0, Qt::AlignLeft);
     cards->addStretch(1);
-    scroll->setWidget(list);
-    layout->addWidget(scroll, 1);
 
     refresh();
     loadFolders();

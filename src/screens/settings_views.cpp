@@ -3,9 +3,11 @@
 #include "app/theme.h"
 #include "components/buttons.h"
 #include "components/card.h"
-#include "components/clamped_label.h"
+#include "components/elided_label.h"
 #include "components/flow_layout.h"
+#include "components/icon_card.h"
 #include "components/labels.h"
+#include "components/painting.h"
 #include "platform/icons.h"
 #include "services/zorbel_api_service.h"
 
@@ -30,27 +32,6 @@ QFont chipFont(const QFont& base) {
     return font;
 }
 
-// The card's icon in its rounded tile.
-class SettingIconTile final : public QWidget {
-public:
-    SettingIconTile(const QString& icon, QWidget* parent) : QWidget(parent), icon_(icon) {
-        setFixedSize(48, 48);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(theme::color(theme::iconTile));
-        painter.drawRoundedRect(rect(), theme::cornerRadius, theme::cornerRadius);
-        Icons::paint(painter, rect(), icon_, theme::color(theme::iconAccent), 26);
-    }
-
-private:
-    QString icon_;
-};
-
 // One frame of the small progress ring shown in the check button.
 QIcon spinnerFrame(double turn) {
     const int side = theme::spinnerSize;
@@ -58,12 +39,9 @@ QIcon spinnerFrame(double turn) {
     pixmap.setDevicePixelRatio(2.0);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF ring(2, 2, side - 4, side - 4);
-    painter.setPen(QPen(QColor(255, 255, 255, 40), 2.2));
-    painter.drawEllipse(ring);
-    painter.setPen(QPen(theme::color(theme::white), 2.2, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(ring, int(-turn * 360.0 * 16), 100 * 16);
+    paintRingArc(painter, QRectF(2, 2, side - 4, side - 4), 2.2, QColor(255, 255, 255, 40),
+                 theme::color(theme::white), int(-turn * 360.0 * 16), 100 * 16);
+    painter.end();
     return QIcon(pixmap);
 }
 
@@ -125,24 +103,15 @@ FolderSettingCard::FolderSettingCard(const QString& icon, const QString& title,
     outer->setContentsMargins(0, 0, 0, 0);
     auto* card = new Card(this);
     outer->addWidget(card);
-
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(20, 18, 20, 18);
-    row->setSpacing(16);
-    row->addWidget(new SettingIconTile(icon, card), 0, Qt::AlignTop);
-
-    auto* column = new QVBoxLayout;
-    column->setSpacing(6);
+    const auto [row, column] = layOutIconCard(card, icon, 6);
     column->addWidget(makeLabel(title, theme::white, 17, QFont::Bold, card));
     auto* about = makeLabel(description, theme::mutedText, 14, QFont::Normal, card);
     about->setWordWrap(true);
     column->addWidget(about);
-    folderLine_ =
-        new ClampedLabel(QString(), 1, theme::outlinedButtonText, 13, QFont::Medium, card);
+    folderLine_ = new ElidedLabel(QString(), 1, theme::outlinedButtonText, 13, QFont::Medium, card);
     folderLine_->setObjectName(QStringLiteral("folderLine"));
     folderLine_->setMinimumWidth(80);
     column->addWidget(folderLine_);
-    row->addLayout(column, 1);
 
     changeButton_ =
         makeFilledButton(QStringLiteral("Cambiar"), QStringLiteral("folder_open_rounded"), card);
@@ -172,15 +141,7 @@ UpdatesSettingCard::UpdatesSettingCard(const QString& installedVersion,
     outer->setContentsMargins(0, 0, 0, 0);
     auto* card = new Card(this);
     outer->addWidget(card);
-
-    auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(20, 18, 20, 18);
-    row->setSpacing(16);
-    row->addWidget(new SettingIconTile(QStringLiteral("system_update_alt_rounded"), card), 0,
-                   Qt::AlignTop);
-
-    auto* column = new QVBoxLayout;
-    column->setSpacing(8);
+    const auto [row, column] = layOutIconCard(card, QStringLiteral("system_update_alt_rounded"), 8);
     column->addWidget(
         makeLabel(QStringLiteral("Actualizaciones"), theme::white, 17, QFont::Bold, card));
     description_ = makeLabel(QStringLiteral("Consulta ") + ZorbelApiService::hostDisplayName() +
@@ -207,7 +168,6 @@ UpdatesSettingCard::UpdatesSettingCard(const QString& installedVersion,
     });
     column->addSpacing(4);
     column->addWidget(downloadButton_, 0, Qt::AlignLeft);
-    row->addLayout(column, 1);
 
     checkButton_ =
         makeFilledButton(QStringLiteral("Buscar"), QStringLiteral("refresh_rounded"), card);

@@ -10,7 +10,7 @@ class QLabel;
 
 namespace zorbel {
 
-class ClampedLabel;
+class ElidedLabel;
 
 // A small rounded chip on one line: "label: " in dimmed white, then the value in white. A value
 // too long for the room left is cut with an ellipsis.
@@ -46,7 +46,7 @@ public:
     QPushButton* changeButton() const { return changeButton_; }
 
 private:
-    ClampedLabel* folderLine_;
+    ElidedLabel* folderLine_;
     QPushButton* changeButton_;
 };
 

@@ -1,5 +1,5 @@
 #include "components/animated_switcher.h"
-#include "components/clamped_label.h"
+#include "components/elided_label.h"
 #include "layout/app_shell.h"
 #include "screens/announcement_pictures.h"
 #include "screens/dashboard_screen.h"
@@ -248,8 +248,8 @@ void DashboardScreenTest::longAnnouncementIsClamped() {
     content.resize(700, 600);
     content.show();
     QCoreApplication::processEvents();
-    auto* title = content.findChild<ClampedLabel*>(QStringLiteral("itemTitle"));
-    auto* description = content.findChild<ClampedLabel*>(QStringLiteral("itemDescription"));
+    auto* title = content.findChild<ElidedLabel*>(QStringLiteral("itemTitle"));
+    auto* description = content.findChild<ElidedLabel*>(QStringLiteral("itemDescription"));
     QVERIFY(title && description);
     for (const auto& [label, lines] : {std::pair{title, 2}, std::pair{description, 4}}) {
         const QStringList shown = label->visibleLines();

@@ -152,7 +152,7 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     actions->addStretch(1);
     column->addLayout(actions);
 
-    outputLine_ = new ElidedLabel(1, theme::sectionLabelText, 12, QFont::Normal, controls);
+    outputLine_ = new ElidedLabel({}, 1, theme::sectionLabelText, 12, QFont::Normal, controls);
     column->addWidget(outputLine_);
     layout->addWidget(controls);
 
@@ -179,7 +179,7 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     statusBar->setSpacing(10);
     progressRing_ = new ProgressRing(theme::progressRingSize, this);
     progressCount_ = makeLabel({}, theme::sectionLabelText, 13, QFont::Normal, this);
-    statusLabel_ = new ElidedLabel(2, theme::mutedText, 13, QFont::Normal, this);
+    statusLabel_ = new ElidedLabel({}, 2, theme::mutedText, 13, QFont::Normal, this);
     openOutputButton_ =
         makeOutlinedButton(QStringLiteral("Abrir salida"), QStringLiteral("folder_open"), this);
     connect(openOutputButton_, &QPushButton::clicked, this, &CompressScreen::openOutputFolder);
@@ -474,9 +474,9 @@ QWidget* CompressScreen::makeRow(int index, QWidget* parent) {
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* title = new ElidedLabel(1, theme::white, 14, QFont::DemiBold, row.widget);
-    title->setText(fileNameOf(files[index]));
-    row.subtitle = new ElidedLabel(1, theme::sectionLabelText, 12, QFont::Normal, row.widget);
+    auto* title =
+        new ElidedLabel(fileNameOf(files[index]), 1, theme::white, 14, QFont::DemiBold, row.widget);
+    row.subtitle = new ElidedLabel({}, 1, theme::sectionLabelText, 12, QFont::Normal, row.widget);
     texts->addWidget(title);
     texts->addWidget(row.subtitle);
     line->addLayout(texts, 1);

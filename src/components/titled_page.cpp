@@ -1,0 +1,38 @@
+#include "components/titled_page.h"
+
+#include "app/theme.h"
+#include "components/labels.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace zorbel {
+
+QVBoxLayout* makeTitledPage(QWidget* screen, const QString& title, const QString& subtitle) {
+    auto* page = new QVBoxLayout(screen);
+    page->setContentsMargins(28, 20, 28, 8);
+    page->setSpacing(10);
+    page->addWidget(makeLabel(title, theme::white, 30, QFont::Bold, screen));
+    QLabel* below = makeLabel(subtitle, theme::mutedText, 14, QFont::Normal, screen);
+    below->setWordWrap(true);
+    page->addWidget(below);
+    return page;
+}
+
+QVBoxLayout* addCardList(QVBoxLayout* page, QWidget* screen) {
+    auto* scroll = new QScrollArea(screen);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* list = new QWidget(scroll);
+    auto* cards = new QVBoxLayout(list);
+    cards->setContentsMargins(0, 0, 8, 20);
+    cards->setSpacing(14);
+    scroll->setWidget(list);
+    page->addWidget(scroll, 1);
+    return cards;
+}
+
+} // namespace zorbel
