@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <vector>
@@ -92,6 +93,87 @@ struct OutputBuffer {
         return QByteArray(reinterpret_cast<const char*>(data), qsizetype(used));
     }
 };
+
+// ---------------------------------------------------------------------------------------
+// Nearest-neighbour sampling rule, shared by the resize and the sampled JPEG decode
+
+// Height of an image of oldWidth × oldHeight scaled to `width`: width × oldHeight ÷ oldWidth
+// rounded half up, at least one row.
+std::int64_t scaledHeight(std::int64_t width, std::int64_t oldWidth, std::int64_t oldHeight) {
+    return std::max<std::int64_t>(1, (2 * width * oldHeight + oldWidth) / (2 * oldWidth));
+}
+
+// Byte offsets into the stored image for each output column and row, so that the pixel at
+// (x, y) of the result is at bits + column[x] + row[y]. The result is the stored image turned
+// upright by `orientation` and sampled to outWidth × outHeight by nearest neighbour.
+struct SampleTable {
+    std::vector<qsizetype> column;
+    std::vector<qsizetype> row;
+};
+
+SampleTable sampleTable(int storedWidth, int storedHeight, qsizetype bytesPerLine, int orientation,
+                        int outWidth, int outHeight) {
+    const bool swapped = orientation >= 5 && orientation <= 8;
+    const std::int64_t uprightWidth = swapped ? storedHeight : storedWidth;
+    const std::int64_t uprightHeight = swapped ? storedWidth : storedHeight;
+    const std::int64_t w = storedWidth;
+    const std::int64_t h = storedHeight;
+    SampleTable table;
+    table.column.resize(size_t(outWidth));
+    table.row.resize(size_t(outHeight));
+    for (int x = 0; x < outWidth; ++x) {
+        const std::int64_t ux = std::int64_t(x) * uprightWidth / outWidth;
+        switch (orientation) {
+        case 2:
+        case 3:
+            table.column[x] = qsizetype(w - 1 - ux) * 4;
+            break;
+        case 5:
+            table.column[x] = qsizetype(ux) * bytesPerLine;
+            break; // stored y = ux
+        case 6:
+            table.column[x] = qsizetype(h - 1 - ux) * bytesPerLine;
+            break;
+        case 7:
+            table.column[x] = qsizetype(h - 1 - ux) * bytesPerLine;
+            break;
+        case 8:
+            table.column[x] = qsizetype(ux) * bytesPerLine;
+            break;
+        default:
+            table.column[x] = qsizetype(ux) * 4;
+            break;
+        }
+    }
+    for (int y = 0; y < outHeight; ++y) {
+        const std::int64_t uy = std::int64_t(y) * uprightHeight / outHeight;
+        switch (orientation) {
+        case 3:
+        case 4:
+            table.row[y] = qsizetype(h - 1 - uy) * bytesPerLine;
+            break;
+        case 5:
+            table.row[y] = qsizetype(uy) * 4;
+            break; // stored x = uy
+        case 6:
+            table.row[y] = qsizetype(uy) * 4;
+            break;
+        case 7:
+            table.row[y] = qsizetype(w - 1 - uy) * 4;
+            break;
+        case 8:
+            table.row[y] = qsizetype(w - 1 - uy) * 4;
+            break;
+        default:
+            table.row[y] = qsizetype(uy) * bytesPerLine;
+            break;
+        }
+    }
+    return table;
+}
+
+// With this stride the row offsets of a SampleTable are the stored row numbers.
+constexpr qsizetype kRowNumbers = 1;
 
 // ---------------------------------------------------------------------------------------
 // JPEG (libjpeg-turbo)
@@ -181,6 +263,48 @@ bool jpegFinish(jpeg_decompress_struct* cinfo, JpegError* error) {
     return true;
 }
 
+// What the sampled decode needs: one stored row, the byte offset in it of each output column
+// and the stored row number of each output row (increasing, as the rows come out).
+struct JpegSampleJob {
+    uchar* row;
+    const qsizetype* column;
+    const qsizetype* sourceRow;
+    uchar* out;
+    qsizetype outBytesPerLine;
+    int outWidth;
+    int outHeight;
+};
+
+// Every stored row is decoded, so damage and truncation are found exactly as in a full read;
+// only the rows and columns that the output takes are copied. (Skipping rows with
+// jpeg_skip_scanlines saved little and, at the end of the image, stops reading the data.)
+bool jpegSamplePixels(jpeg_decompress_struct* cinfo, JpegError* error, const JpegSampleJob* job) {
+    if (setjmp(error->jump))
+        return false;
+    jpeg_start_decompress(cinfo);
+    if (cinfo->output_width != cinfo->image_width || cinfo->output_height != cinfo->image_height ||
+        cinfo->output_components != 4) {
+        error->code = 0;
+        return false;
+    }
+    JSAMPROW rows[1] = {job->row};
+    for (int y = 0; y < job->outHeight; ++y) {
+        // In a downscale each output row takes a later stored row than the one before, so
+        // the wanted row is always still ahead.
+        while (cinfo->output_scanline <= JDIMENSION(job->sourceRow[y]))
+            if (jpeg_read_scanlines(cinfo, rows, 1) != 1)
+                return false;
+        auto* out =
+            reinterpret_cast<std::uint32_t*>(job->out + qsizetype(y) * job->outBytesPerLine);
+        for (int x = 0; x < job->outWidth; ++x)
+            std::memcpy(out + x, job->row + job->column[x], 4);
+    }
+    while (cinfo->output_scanline < cinfo->output_height)
+        if (jpeg_read_scanlines(cinfo, rows, 1) != 1)
+            return false;
+    return true;
+}
+
 [[noreturn]] void throwJpegDecodeError(int code) {
     if (code == JERR_OUT_OF_MEMORY)
         throwTooLarge();
@@ -259,45 +383,86 @@ void cmykToRgba(QImage& image, bool adobeInverted) {
     }
 }
 
+// A decompressor over one JPEG in memory, with its header and metadata read and its output
+// colour space chosen (RGBA, or CMYK for cmykToRgba). The pixel reads that follow use the
+// same error handling as the header.
+class JpegSource {
+public:
+    JpegSource() { installJpegErrorHandler(&error_); }
+    JpegSource(const JpegSource&) = delete; // libjpeg keeps pointers into this object
+    JpegSource& operator=(const JpegSource&) = delete;
+    ~JpegSource() {
+        if (created_)
+            jpeg_destroy_decompress(&cinfo_);
+    }
+
+    // Reads up to the first scan; `bytes` must outlive this object. Throws AppError.
+    DecodedImage open(const QByteArray& bytes) {
+        if (!jpegCreateDecompress(&cinfo_, &error_))
+            throwTooLarge();
+        created_ = true;
+        if (!jpegReadHeader(&cinfo_, &error_, reinterpret_cast<const uchar*>(bytes.constData()),
+                            size_t(bytes.size())))
+            throwJpegDecodeError(error_.code);
+        cmyk_ = cinfo_.jpeg_color_space == JCS_CMYK || cinfo_.jpeg_color_space == JCS_YCCK;
+        cinfo_.out_color_space = cmyk_ ? JCS_CMYK : JCS_EXT_RGBA;
+
+        DecodedImage decoded;
+        decoded.format = QStringLiteral("jpeg");
+        decoded.metadata.exif = jpegExif(cinfo_.marker_list);
+        decoded.metadata.iccProfile = jpegIccProfile(cinfo_.marker_list);
+        decoded.metadata.orientation = exif::readOrientation(decoded.metadata.exif);
+        return decoded;
+    }
+
+    int width() const { return int(cinfo_.image_width); }
+    int height() const { return int(cinfo_.image_height); }
+
+    // Every pixel at full size.
+    QImage readAll() {
+        QImage image = allocateRgba(width(), height());
+        if (!jpegReadPixels(&cinfo_, &error_, image.bits(), image.bytesPerLine()))
+            throwJpegDecodeError(error_.code);
+        if (cinfo_.output_width != JDIMENSION(image.width()) ||
+            cinfo_.output_height != JDIMENSION(image.height()) || cinfo_.output_components != 4)
+            throwJpegDecodeError(0);
+        finish(image);
+        return image;
+    }
+
+    // The image sampled to outWidth × outHeight by the nearest-neighbour rule of resizeToWidth,
+    // reading one stored row at a time: the full-size image is never held.
+    QImage readSampled(int outWidth, int outHeight) {
+        QImage image = allocateRgba(outWidth, outHeight);
+        std::vector<uchar> row(size_t(width()) * 4);
+        const SampleTable table =
+            sampleTable(width(), height(), kRowNumbers, 1, outWidth, outHeight);
+        const JpegSampleJob job{row.data(),   table.column.data(),  table.row.data(),
+                                image.bits(), image.bytesPerLine(), outWidth,
+                                outHeight};
+        if (!jpegSamplePixels(&cinfo_, &error_, &job))
+            throwJpegDecodeError(error_.code);
+        finish(image);
+        return image;
+    }
+
+private:
+    void finish(QImage& image) {
+        jpegFinish(&cinfo_, &error_);
+        if (cmyk_)
+            cmykToRgba(image, cinfo_.saw_Adobe_marker);
+    }
+
+    jpeg_decompress_struct cinfo_;
+    JpegError error_;
+    bool created_ = false;
+    bool cmyk_ = false;
+};
+
 DecodedImage decodeJpeg(const QByteArray& bytes) {
-    jpeg_decompress_struct cinfo;
-    JpegError error;
-    installJpegErrorHandler(&error);
-    struct Guard {
-        jpeg_decompress_struct* cinfo;
-        bool created = false;
-        ~Guard() {
-            if (created)
-                jpeg_destroy_decompress(cinfo);
-        }
-    } guard{&cinfo};
-    if (!jpegCreateDecompress(&cinfo, &error))
-        throwTooLarge();
-    guard.created = true;
-
-    if (!jpegReadHeader(&cinfo, &error, reinterpret_cast<const uchar*>(bytes.constData()),
-                        size_t(bytes.size())))
-        throwJpegDecodeError(error.code);
-
-    const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-    cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
-
-    DecodedImage decoded;
-    decoded.format = QStringLiteral("jpeg");
-    decoded.metadata.exif = jpegExif(cinfo.marker_list);
-    decoded.metadata.iccProfile = jpegIccProfile(cinfo.marker_list);
-    decoded.metadata.orientation = exif::readOrientation(decoded.metadata.exif);
-
-    QImage image = allocateRgba(int(cinfo.image_width), int(cinfo.image_height));
-    if (!jpegReadPixels(&cinfo, &error, image.bits(), image.bytesPerLine()))
-        throwJpegDecodeError(error.code);
-    if (cinfo.output_width != JDIMENSION(image.width()) ||
-        cinfo.output_height != JDIMENSION(image.height()) || cinfo.output_components != 4)
-        throwJpegDecodeError(0);
-    jpegFinish(&cinfo, &error);
-    if (cmyk)
-        cmykToRgba(image, cinfo.saw_Adobe_marker);
-    decoded.frames.append(image);
+    JpegSource source;
+    DecodedImage decoded = source.open(bytes);
+    decoded.frames.append(source.readAll());
     return decoded;
 }
 
@@ -693,75 +858,6 @@ std::optional<DecodedImage> decodeWithQt(const QByteArray& bytes) {
 // ---------------------------------------------------------------------------------------
 // Orientation and resampling
 
-// Byte offsets into the stored image for each output column and row, so that the pixel at
-// (x, y) of the result is at bits + column[x] + row[y]. The result is the stored image turned
-// upright by `orientation` and sampled to outWidth × outHeight by nearest neighbour.
-struct SampleTable {
-    std::vector<qsizetype> column;
-    std::vector<qsizetype> row;
-};
-
-SampleTable sampleTable(int storedWidth, int storedHeight, qsizetype bytesPerLine, int orientation,
-                        int outWidth, int outHeight) {
-    const bool swapped = orientation >= 5 && orientation <= 8;
-    const std::int64_t uprightWidth = swapped ? storedHeight : storedWidth;
-    const std::int64_t uprightHeight = swapped ? storedWidth : storedHeight;
-    const std::int64_t w = storedWidth;
-    const std::int64_t h = storedHeight;
-    SampleTable table;
-    table.column.resize(size_t(outWidth));
-    table.row.resize(size_t(outHeight));
-    for (int x = 0; x < outWidth; ++x) {
-        const std::int64_t ux = std::int64_t(x) * uprightWidth / outWidth;
-        switch (orientation) {
-        case 2:
-        case 3:
-            table.column[x] = qsizetype(w - 1 - ux) * 4;
-            break;
-        case 5:
-            table.column[x] = qsizetype(ux) * bytesPerLine;
-            break; // stored y = ux
-        case 6:
-            table.column[x] = qsizetype(h - 1 - ux) * bytesPerLine;
-            break;
-        case 7:
-            table.column[x] = qsizetype(h - 1 - ux) * bytesPerLine;
-            break;
-        case 8:
-            table.column[x] = qsizetype(ux) * bytesPerLine;
-            break;
-        default:
-            table.column[x] = qsizetype(ux) * 4;
-            break;
-        }
-    }
-    for (int y = 0; y < outHeight; ++y) {
-        const std::int64_t uy = std::int64_t(y) * uprightHeight / outHeight;
-        switch (orientation) {
-        case 3:
-        case 4:
-            table.row[y] = qsizetype(h - 1 - uy) * bytesPerLine;
-            break;
-        case 5:
-            table.row[y] = qsizetype(uy) * 4;
-            break; // stored x = uy
-        case 6:
-            table.row[y] = qsizetype(uy) * 4;
-            break;
-        case 7:
-            table.row[y] = qsizetype(w - 1 - uy) * 4;
-            break;
-        case 8:
-            table.row[y] = qsizetype(w - 1 - uy) * 4;
-            break;
-        default:
-            table.row[y] = qsizetype(uy) * bytesPerLine;
-            break;
-        }
-    }
-    return table;
-}
-
 QImage sample(const QImage& source, int orientation, int outWidth, int outHeight) {
     const QImage rgba = source.format() == QImage::Format_RGBA8888 ? source : toRgba(source);
     QImage result = allocateRgba(outWidth, outHeight);
@@ -778,6 +874,11 @@ QImage sample(const QImage& source, int orientation, int outWidth, int outHeight
     return result;
 }
 
+bool isJpeg(const QByteArray& bytes) {
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    return bytes.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
+}
+
 bool swapsAxes(int orientation) {
     return orientation >= 5 && orientation <= 8;
 }
@@ -786,15 +887,47 @@ bool swapsAxes(int orientation) {
 
 std::optional<DecodedImage> decodeImage(const QByteArray& bytes) {
     try {
-        const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
-        if (bytes.size() >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+        if (isJpeg(bytes))
             return decodeJpeg(bytes);
         static constexpr uchar kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        if (bytes.size() >= 8 && std::memcmp(data, kPngSignature, 8) == 0)
+        if (bytes.size() >= 8 && std::memcmp(bytes.constData(), kPngSignature, 8) == 0)
             return decodePng(bytes);
         if (bytes.isEmpty())
             return std::nullopt;
         return decodeWithQt(bytes);
+    } catch (const std::bad_alloc&) {
+        throwTooLarge();
+    }
+}
+
+std::optional<DecodedImage>
+decodeImageToWidth(const QByteArray& bytes,
+                   const std::function<int(int storedWidth, int storedHeight)>& targetWidth,
+                   bool firstFrameOnly) {
+    try {
+        std::optional<DecodedImage> decoded;
+        int width = 0;
+        if (isJpeg(bytes)) {
+            JpegSource source;
+            decoded = source.open(bytes);
+            width = targetWidth(source.width(), source.height());
+            if (width > 0 && width < source.width() && decoded->metadata.orientation == 1) {
+                const std::int64_t height = scaledHeight(width, source.width(), source.height());
+                decoded->frames.append(source.readSampled(width, int(height)));
+                return decoded;
+            }
+            decoded->frames.append(source.readAll());
+        } else {
+            decoded = decodeImage(bytes);
+            if (!decoded)
+                return std::nullopt;
+            width = targetWidth(decoded->width(), decoded->height());
+        }
+        if (firstFrameOnly && decoded->frames.size() > 1)
+            decoded->frames.resize(1);
+        if (width > 0)
+            return resizeToWidth(*decoded, width);
+        return decoded;
     } catch (const std::bad_alloc&) {
         throwTooLarge();
     }
@@ -834,9 +967,7 @@ DecodedImage resizeToWidth(const DecodedImage& image, int width) {
             const bool swapped = swapsAxes(orientation);
             const std::int64_t oldWidth = swapped ? frame.height() : frame.width();
             const std::int64_t oldHeight = swapped ? frame.width() : frame.height();
-            // width × oldHeight ÷ oldWidth rounded half up, at least one row.
-            const std::int64_t height =
-                std::max<std::int64_t>(1, (2 * width * oldHeight + oldWidth) / (2 * oldWidth));
+            const std::int64_t height = scaledHeight(width, oldWidth, oldHeight);
             if (height > std::numeric_limits<int>::max())
                 throwTooLarge();
             result.frames.append(sample(frame, orientation, width, int(height)));

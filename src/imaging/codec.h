@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace zorbel::imaging {
@@ -31,6 +32,19 @@ struct DecodedImage {
 // description when a decoder recognises the format but the data is damaged or truncated, or
 // when the image is too large to allocate.
 std::optional<DecodedImage> decodeImage(const QByteArray& bytes);
+
+// Decodes and resizes in one step. Once the format's header is read, `targetWidth` is called
+// once with the stored size (before any EXIF orientation) and returns the width to resize to,
+// or 0 (or less) to keep the decoded size; it is not called for bytes no decoder recognises.
+// The result always equals resizeToWidth(*decodeImage(bytes), width), or decodeImage(bytes)
+// when the width is not positive; with `firstFrameOnly` any further frames are dropped first.
+// A JPEG that is scaled down and needs no turning is sampled row by row as it decodes, so its
+// full-size pixels are never held: decoding first and resizing after would keep both images
+// at once. Errors as for decodeImage and resizeToWidth.
+std::optional<DecodedImage>
+decodeImageToWidth(const QByteArray& bytes,
+                   const std::function<int(int storedWidth, int storedHeight)>& targetWidth,
+                   bool firstFrameOnly = false);
 
 // Nearest-neighbour resize of every frame to `width`: the height is width × old height ÷ old
 // width rounded to the nearest integer; output column x takes source column

@@ -223,6 +223,15 @@ inline QByteArray segment(uchar marker, const QByteArray& payload) {
     return s + payload;
 }
 
+// A big-endian EXIF payload ("Exif\0\0" + TIFF) whose IFD0 holds one orientation entry.
+inline QByteArray exifWithOrientation(int orientation) {
+    QByteArray exif("Exif\0\0MM\0\x2A\0\0\0\x08", 14);        // IFD0 right after the header
+    exif += QByteArray("\0\x01\x01\x12\0\x03\0\0\0\x01", 10); // one entry: 0x0112, SHORT, 1
+    exif += char(0);
+    exif += char(orientation);
+    return exif + QByteArray(6, '\0'); // value padding, no next IFD
+}
+
 // An ICC profile with a valid header (RGB display class, XYZ connection space, no tags) and
 // `size` bytes in all, filled with a pattern that makes every chunk distinct.
 inline QByteArray fakeIccProfile(int size) {

@@ -130,6 +130,8 @@ private Q_SLOTS:
 
     void resizeSamplesNearestNeighbour_data();
     void resizeSamplesNearestNeighbour();
+    void decodeToWidthEqualsDecodeThenResize_data();
+    void decodeToWidthEqualsDecodeThenResize();
     void orientationMatchesImageMagick_data();
     void orientationMatchesImageMagick();
     void rotatedPhotoIsTurnedThenResized();
@@ -411,6 +413,12 @@ void CodecTest::animatedAndMultiPageFramesAreAllKept() {
         QCOMPARE(small.frames[2].size(), QSize(20, 15));
         QVERIFY(withoutAppSegments(encodeJpeg(small, 80)) ==
                 withoutAppSegments(encodeJpeg(small.frames.first(), 80)));
+        // Asked for the first frame only, the others are dropped.
+        const std::optional<DecodedImage> first = decodeImageToWidth(
+            readFile(path(name)), [](int, int) { return 20; }, true);
+        QVERIFY(first);
+        QCOMPARE(first->frames.size(), 1);
+        QVERIFY(first->frames.first() == small.frames.first());
     }
 }
 
@@ -426,6 +434,12 @@ void CodecTest::unrecognisedBytesGiveNothing_data() {
 void CodecTest::unrecognisedBytesGiveNothing() {
     QFETCH(QByteArray, bytes);
     QVERIFY(!decodeImage(bytes).has_value());
+    bool asked = false;
+    QVERIFY(!decodeImageToWidth(bytes, [&](int, int) {
+                 asked = true;
+                 return 1;
+             }).has_value());
+    QVERIFY(!asked);
 }
 
 void CodecTest::damagedDataThrows_data() {
@@ -444,6 +458,7 @@ void CodecTest::damagedDataThrows_data() {
     badHuffman[sos + 5] = char(0x77); // a component that the frame does not have
 
     QTest::newRow("truncated baseline jpeg") << jpeg.left(jpeg.size() / 2) << "JPEG";
+    QTest::newRow("jpeg missing its last rows") << jpeg.left(jpeg.size() - 40) << "cortado";
     QTest::newRow("truncated progressive jpeg")
         << progressive.out.left(progressive.out.size() * 2 / 3) << "JPEG";
     QTest::newRow("jpeg signature only") << QByteArray("\xFF\xD8\xFF", 3) << "JPEG";
@@ -463,12 +478,21 @@ void CodecTest::damagedDataThrows_data() {
 void CodecTest::damagedDataThrows() {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, mentions);
+    QString message;
     try {
         decodeImage(bytes);
         QFAIL("no error");
     } catch (const AppError& error) {
-        QVERIFY2(error.message().contains(mentions), qPrintable(error.message()));
+        message = error.message();
+        QVERIFY2(message.contains(mentions), qPrintable(message));
         QVERIFY(error.text().startsWith("Exception: La imagen"));
+    }
+    // Decoding straight to half the width (row by row for a JPEG) fails the same way.
+    try {
+        decodeImageToWidth(bytes, [](int width, int) { return width / 2; });
+        QFAIL("no error when decoding to a width");
+    } catch (const AppError& error) {
+        QCOMPARE(error.message(), message);
     }
 }
 
@@ -482,6 +506,8 @@ void CodecTest::hugeDimensionsFailCleanly() {
     jpeg[sof + 7] = char(0xFF); // width 65 500
     jpeg[sof + 8] = char(0xDC);
     QVERIFY_THROWS_EXCEPTION(AppError, decodeImage(jpeg));
+    QVERIFY_THROWS_EXCEPTION(AppError,
+                             decodeImageToWidth(jpeg, [](int width, int) { return width / 2; }));
 
     DecodedImage tiny;
     tiny.frames = {testPicture(1, 1)};
@@ -524,6 +550,68 @@ void CodecTest::resizeSamplesNearestNeighbour() {
                  resized.frames.first(),
                  referenceSample(image.frames.first(), expected.width(), expected.height()), false),
              0);
+}
+
+void CodecTest::decodeToWidthEqualsDecodeThenResize_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("width"); // what the callback answers; 0 keeps the decoded size
+
+    const QImage picture = testPicture(97, 61, 41);
+    auto coded = [&](const QImage& image, const QStringList& options) {
+        return runTool("cjpeg", QStringList{"-quality", "85"} << options, toPpm(image)).out;
+    };
+    const QByteArray baseline = coded(picture, {}); // 4:2:0
+    const QByteArray icc =
+        QByteArray("ICC_PROFILE\0", 12) + char(1) + char(1) + fakeIccProfile(300);
+    const QByteArray tagged = withSegmentsAfterSoi(
+        baseline, {segment(0xE1, exifWithOrientation(1) + "tail"), segment(0xE2, icc)});
+    const QByteArray turned =
+        withSegmentsAfterSoi(baseline, {segment(0xE1, exifWithOrientation(6)), segment(0xE2, icc)});
+
+    QTest::newRow("baseline 4:2:0 to 40") << baseline << 40;
+    QTest::newRow("baseline one column less") << baseline << 96;
+    QTest::newRow("baseline to one pixel") << baseline << 1;
+    QTest::newRow("progressive 4:2:2 to 33")
+        << coded(picture, {"-progressive", "-sample", "2x1"}) << 33;
+    QTest::newRow("progressive 4:4:4 to 50")
+        << coded(picture, {"-progressive", "-sample", "1x1"}) << 50;
+    QTest::newRow("grayscale to 31") << coded(picture, {"-grayscale"}) << 31;
+    QTest::newRow("adobe cmyk to 45") << adobeJpeg(picture, JCS_CMYK) << 45;
+    QTest::newRow("tall 5x1003 to 2") << coded(testPicture(5, 1003, 43), {}) << 2;
+    QTest::newRow("2x3 to 1") << coded(testPicture(2, 3, 47), {}) << 1;
+    QTest::newRow("exif and icc kept") << tagged << 48;
+    QTest::newRow("orientation 6 is turned first") << turned << 30;
+    QTest::newRow("same width") << baseline << 97;
+    QTest::newRow("enlarging") << baseline << 120;
+    QTest::newRow("no resize") << turned << 0;
+    QTest::newRow("png") << encodePng(testPicture(97, 61, 41, true), icc.mid(14)) << 40;
+}
+
+// Bit for bit what decodeImage followed by resizeToWidth gives, pixels and metadata, with
+// the callback told the stored size.
+void CodecTest::decodeToWidthEqualsDecodeThenResize() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, width);
+    QVERIFY(!bytes.isEmpty());
+    const std::optional<DecodedImage> decoded = decodeImage(bytes);
+    QVERIFY(decoded);
+    const DecodedImage expected = width > 0 ? resizeToWidth(*decoded, width) : *decoded;
+
+    QSize asked;
+    const std::optional<DecodedImage> fused = decodeImageToWidth(bytes, [&](int w, int h) {
+        asked = QSize(w, h);
+        return width;
+    });
+    QVERIFY(fused);
+    QCOMPARE(asked, decoded->frames.first().size());
+    QCOMPARE(fused->format, expected.format);
+    QCOMPARE(fused->frames.size(), 1);
+    QCOMPARE(fused->frames.first().format(), QImage::Format_RGBA8888);
+    QCOMPARE(fused->frames.first().size(), expected.frames.first().size());
+    QVERIFY(fused->frames.first() == expected.frames.first());
+    QCOMPARE(fused->metadata.orientation, expected.metadata.orientation);
+    QVERIFY(fused->metadata.exif == expected.metadata.exif);
+    QVERIFY(fused->metadata.iccProfile == expected.metadata.iccProfile);
 }
 
 void CodecTest::orientationMatchesImageMagick_data() {

@@ -6,18 +6,20 @@
 #include "imaging/codec.h"
 #include "platform/icons.h"
 
+#include <QApplication>
 #include <QFile>
-#include <QFuture>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -59,8 +61,17 @@ ZoomPanView::ZoomPanView(QWidget* parent) : QGraphicsView(parent) {
 }
 
 void ZoomPanView::loadFile(const QString& path) {
-    QtConcurrent::run([path] { return readUpright(path); }).then(this, [this](const QImage& image) {
-        setImage(image);
+    // Decoded on a worker; the result is posted back only while the view still exists.
+    QPointer<ZoomPanView> self(this);
+    QThreadPool::globalInstance()->start([self, path] {
+        const QImage image = readUpright(path);
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, image] {
+                if (self)
+                    self->setImage(image);
+            },
+            Qt::QueuedConnection);
     });
 }
 

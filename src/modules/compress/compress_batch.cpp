@@ -4,10 +4,9 @@
 #include "platform/files.h"
 
 #include <QCoreApplication>
-#include <QFuture>
+#include <QMetaObject>
 #include <QThread>
 #include <QThreadPool>
-#include <QtConcurrentRun>
 
 namespace zorbel {
 
@@ -35,7 +34,7 @@ void CompressBatch::start() {
         ensureFolder(outputFolder_);
         outputs_ = planOutputPaths(files_, outputFolder_);
     } catch (const AppError& error) {
-        folderError = error.message();
+        folderError = error.text();
     }
     if (!folderError.isEmpty() || files_.isEmpty()) {
         // Reported from the event loop, like every other outcome.
@@ -60,19 +59,29 @@ void CompressBatch::dispatchNext() {
     while (!stopped_ && nextToStart_ < files_.size() && inFlight_ < workers) {
         const int index = nextToStart_++;
         ++inFlight_;
-        QtConcurrent::run(&pool(), [input = files_[index], output = outputs_[index], mode = mode_,
-                                    smart = smart_] {
+        // The worker posts its outcome back to this object's thread itself: the batch lives
+        // until no image is in flight, so the queued call always finds it. A QFuture
+        // continuation with a context object was seen to be lost now and then under Qt 6.4.
+        pool().start([this, index, input = files_[index], output = outputs_[index], mode = mode_,
+                      smart = smart_] {
             Outcome outcome;
             try {
                 outcome.result = compressFile(input, output, mode, smart);
             } catch (const AppError& error) {
-                outcome.error = error.message();
+                outcome.error = error.text();
             } catch (const std::exception&) {
                 outcome.error =
-                    QStringLiteral("Error inesperado al procesar %1.").arg(fileNameOf(input));
+                    AppError(
+                        QStringLiteral("Error inesperado al procesar %1.").arg(fileNameOf(input)))
+                        .text();
             }
-            return outcome;
-        }).then(this, [this, index](Outcome outcome) { finishOne(index, std::move(outcome)); });
+            QMetaObject::invokeMethod(
+                this,
+                [this, index, outcome = std::move(outcome)]() mutable {
+                    finishOne(index, std::move(outcome));
+                },
+                Qt::QueuedConnection);
+        });
     }
 }
 

@@ -39,8 +39,8 @@ public:
 Q_SIGNALS:
     void progressed(int processed, int total);
     void completed(const QList<CompressResult>& results);
-    // `message` is the readable description of the error that ended the batch.
-    void failed(const QString& message);
+    // `errorText` is the text form ("Exception: " + message) of the error that ended the batch.
+    void failed(const QString& errorText);
 
 private:
     struct Outcome {

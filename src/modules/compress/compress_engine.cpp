@@ -213,7 +213,8 @@ CompressResult compressFile(const QString& inputPath, const QString& outputPath,
                             bool smart) {
     CompressResult result;
     result.name = fileNameOf(inputPath);
-    std::optional<imaging::DecodedImage> decoded;
+    result.kind = kinds::photo;
+    std::optional<imaging::DecodedImage> image;
     {
         QFile file(inputPath);
         if (!file.open(QIODevice::ReadOnly))
@@ -224,28 +225,30 @@ CompressResult compressFile(const QString& inputPath, const QString& outputPath,
             throw AppError(QStringLiteral("No se pudo leer el archivo %1: %2")
                                .arg(inputPath, file.errorString()));
         result.originalBytes = bytes.size();
+        // The kind and the width test use the stored size, as resizeIfNeeded does; a JPEG that
+        // is scaled down is then never held at full size.
+        const auto widthLimit = [&](int width, int height) {
+            result.kind = detectKindLabel(result.name, width, height);
+            const int maxWidth = smartMaxWidth(mode, result.kind, smart);
+            return width > maxWidth ? maxWidth : 0;
+        };
         try {
-            decoded = imaging::decodeImage(bytes);
+            // Only the first frame is encoded: the others are dropped before any resize.
+            image = imaging::decodeImageToWidth(bytes, widthLimit, true);
         } catch (const std::bad_alloc&) {
             throw AppError(
                 QStringLiteral("No hay memoria suficiente para abrir %1.").arg(result.name));
         }
-    } // the file's bytes are released before the pixel work
-    if (!decoded) {
+    } // the file's bytes are released before the encoding
+    if (!image) {
         result.outputPath = QStringLiteral("No se pudo leer la imagen");
         result.kind = kinds::photo;
         return result;
     }
-    // Only the first frame is encoded: the others are dropped before any resize.
-    if (decoded->frames.size() > 1)
-        decoded->frames.resize(1);
-    result.kind = detectKindLabel(result.name, *decoded);
     QByteArray jpeg;
     try {
-        const imaging::DecodedImage image =
-            resizeIfNeeded(std::move(*decoded), result.kind, mode, smart);
-        decoded.reset();
-        jpeg = imaging::encodeJpeg(image, smartJpegQuality(mode, result.kind, smart));
+        jpeg = imaging::encodeJpeg(*image, smartJpegQuality(mode, result.kind, smart));
+        image.reset();
     } catch (const std::bad_alloc&) {
         throw AppError(
             QStringLiteral("No hay memoria suficiente para comprimir %1.").arg(result.name));

@@ -82,8 +82,9 @@ QString formatBytes(qint64 bytes);
 // Saving text: "NN.N% menos", clamped to 0..99.9, or "-" for a failed or empty result.
 QString reductionText(const CompressResult& result);
 
-// Compresses one input to `outputPath`: reads it, decodes it, drops the bytes, resizes,
-// encodes and writes the JPEG atomically, so at most one image is held at a time. An input no
+// Compresses one input to `outputPath`: reads it, decodes and resizes it (a JPEG that is
+// scaled down is sampled while it decodes, never held at full size), drops the bytes, encodes
+// and writes the JPEG atomically, so at most one image is held at a time. An input no
 // decoder recognises gives a result with ok = false. Throws AppError on a read, decode, encode
 // or write failure.
 CompressResult compressFile(const QString& inputPath, const QString& outputPath, CompressMode mode,

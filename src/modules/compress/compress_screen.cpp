@@ -213,7 +213,7 @@ void CompressScreen::selectImages() {
                                                {{QStringLiteral("Imágenes"), acceptedExtensions()}},
                                                true);
     } catch (const AppError& error) {
-        status = QStringLiteral("Error: ") + error.message();
+        status = QStringLiteral("Error: ") + error.text();
         refresh();
         return;
     }
@@ -239,7 +239,7 @@ void CompressScreen::selectFolderImages() {
         folder = Platform::dialogs().pickFolder(this, QStringLiteral("Seleccionar carpeta"), {},
                                                 QStringLiteral("Leer carpeta"));
     } catch (const AppError& error) {
-        status = QStringLiteral("Error: ") + error.message();
+        status = QStringLiteral("Error: ") + error.text();
         refresh();
         return;
     }
@@ -290,7 +290,7 @@ void CompressScreen::chooseOutputFolder() {
         outputFolder = chosen;
         status = QStringLiteral("Carpeta de salida configurada.");
     } catch (const AppError& error) {
-        status = QStringLiteral("Error: ") + error.message();
+        status = QStringLiteral("Error: ") + error.text();
     }
     refresh();
 }
@@ -360,7 +360,7 @@ void CompressScreen::compressImages() {
             folder = Platform::dialogs().pickFolder(this, QStringLiteral("Carpeta de salida"), {},
                                                     QStringLiteral("Guardar aquí"));
         } catch (const AppError& error) {
-            status = QStringLiteral("Error al comprimir: ") + error.message();
+            status = QStringLiteral("Error al comprimir: ") + error.text();
             refresh();
             return;
         }
@@ -392,8 +392,8 @@ void CompressScreen::compressImages() {
         busy = false;
         refresh();
     });
-    connect(batch, &CompressBatch::failed, this, [this](const QString& message) {
-        status = QStringLiteral("Error al comprimir: ") + message;
+    connect(batch, &CompressBatch::failed, this, [this](const QString& errorText) {
+        status = QStringLiteral("Error al comprimir: ") + errorText;
         busy = false;
         refresh();
     });

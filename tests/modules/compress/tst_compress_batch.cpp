@@ -137,7 +137,7 @@ void CompressBatchTest::outputFolderThatCannotBeMadeEndsTheBatch() {
     QVERIFY(writeBytes(blocker, "x"));
     Run run;
     runBatch(run, {input}, joinPath(blocker, QStringLiteral("sub")));
-    QVERIFY(run.failure.startsWith(QStringLiteral("No se pudo crear la carpeta")));
+    QVERIFY(run.failure.startsWith(QStringLiteral("Exception: No se pudo crear la carpeta")));
     QVERIFY(run.progress.isEmpty());
 }
 

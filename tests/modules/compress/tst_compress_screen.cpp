@@ -306,7 +306,7 @@ void CompressScreenTest::emptySelectionAndMissingFolder() {
     file.close();
     screen.compressImages();
     QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, 60000);
-    QVERIFY(screen.status.startsWith(QStringLiteral("Error al comprimir: ")));
+    QVERIFY(screen.status.startsWith(QStringLiteral("Error al comprimir: Exception: ")));
     QVERIFY(screen.results.isEmpty());
 }
 
