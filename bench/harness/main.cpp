@@ -1,6 +1,7 @@
 // zorbel-bench: runs the program's engines headless on files given on the command line.
 
 #include "bench/harness/commands.h"
+#include "platform/memory.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -28,6 +29,7 @@ QString totalLine(qint64 count, const QString& unit, double seconds) {
 
 int main(int argc, char** argv) {
     using namespace zorbel::bench;
+    zorbel::keepLargeBlocksForReuse();
     const std::map<QString, Command> commands = {
         {QStringLiteral("compress"), runCompressCommand},
         {QStringLiteral("api"), runApiCommand},

@@ -6,6 +6,7 @@
 #include "app/window_placement.h"
 #include "components/page_stack.h"
 #include "layout/app_shell.h"
+#include "platform/memory.h"
 #include "platform/platform.h"
 #include "services/zorbel_api_service.h"
 
@@ -55,6 +56,7 @@ int runZorbelTools(int argc, char** argv) {
         return 1;
     }
 #endif
+    keepLargeBlocksForReuse();
     // Texts are fixed Spanish strings; numbers are formatted the en-US way everywhere.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication app(argc, argv);

@@ -2,6 +2,7 @@
 
 #include "models/app_error.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -106,8 +107,10 @@ void CompressBatch::finishOne(int index, Outcome outcome) {
         finishBatch();
 
     dispatchNext();
-    if (inFlight_ == 0 && reported_)
+    if (inFlight_ == 0 && reported_) {
+        releaseKeptMemory();
         deleteLater();
+    }
 }
 
 void CompressBatch::finishBatch() {
