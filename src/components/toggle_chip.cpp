@@ -13,6 +13,7 @@ constexpr int chipHeight = 40;
 constexpr int glyphSize = 18;
 constexpr int padding = 14;
 constexpr int gap = 8;
+constexpr int markGap = 12; // room between the text and the switch mark
 
 QFont chipFont(QFont font) {
     font.setPixelSize(14);
@@ -31,7 +32,7 @@ ToggleChip::ToggleChip(const QString& text, const QString& iconName, QWidget* pa
 
 QSize ToggleChip::sizeHint() const {
     const int textWidth = QFontMetrics(chipFont(font())).horizontalAdvance(text());
-    return {padding + glyphSize + gap + textWidth + padding + glyphSize + gap, chipHeight};
+    return {padding + glyphSize + gap + textWidth + markGap + glyphSize + padding, chipHeight};
 }
 
 void ToggleChip::enterEvent(QEnterEvent* event) {
@@ -70,7 +71,7 @@ void ToggleChip::paintEvent(QPaintEvent*) {
     painter.setFont(chipFont(font()));
     painter.setPen(theme::color(on ? theme::white : theme::mutedText));
     const QRectF textRect(iconRect.right() + gap, area.top(),
-                          area.width() - iconRect.right() - gap - padding - glyphSize - gap,
+                          area.right() - padding - glyphSize - markGap - iconRect.right() - gap,
                           area.height());
     painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, text());
 
