@@ -19,6 +19,10 @@
 #include <new>
 #include <vector>
 
+#if defined(Q_OS_UNIX)
+#include <unistd.h>
+#endif
+
 // jpeglib.h needs FILE and size_t declared before it.
 #include <jerror.h>
 #include <jpeglib.h>
@@ -43,6 +47,25 @@ QString tooLargeMessage() {
     throw AppError(tooLargeMessage());
 }
 
+// The machine's physical memory in bytes, or 0 when unknown. Where the system overcommits, a
+// malloc larger than the machine can succeed and the process is killed once the pages are
+// touched, so such sizes are refused up front.
+std::uint64_t physicalMemory() {
+#if defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0)
+        return std::uint64_t(pages) * std::uint64_t(pageSize);
+#endif
+    return 0;
+}
+
+void checkFitsInMemory(std::uint64_t bytes) {
+    static const std::uint64_t available = physicalMemory();
+    if (available > 0 && bytes > available)
+        throwTooLarge();
+}
+
 // An RGBA8888 image of w × h whose buffer comes from malloc, so that a failed allocation of
 // a huge image becomes an AppError instead of a null image with a console warning.
 QImage allocateRgba(int width, int height) {
@@ -51,6 +74,7 @@ QImage allocateRgba(int width, int height) {
     const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * 4;
     if (bytes > std::uint64_t(std::numeric_limits<qsizetype>::max() / 2))
         throwTooLarge();
+    checkFitsInMemory(bytes);
     void* memory = std::malloc(size_t(bytes));
     if (!memory)
         throwTooLarge();
@@ -783,10 +807,14 @@ QImage toRgba(const QImage& image) {
 // Reads every frame that `reader` offers. Readers differ: animations (GIF, WebP) move to the
 // next frame on each read, multi-image files (TIFF, ICO) stay on the current image until told
 // to jump; the first read shows which kind this reader is.
-bool readFrames(QImageReader& reader, QList<QImage>& frames, QByteArray& iccProfile) {
+bool readFrames(QImageReader& reader, QList<QImage>& frames, QByteArray& iccProfile,
+                bool firstOnly) {
     // Counting first: some readers (TIFF) count from the start of the device only.
     const int count = reader.imageCount();
     const int before = reader.currentImageNumber();
+    const QSize size = reader.size();
+    if (size.isValid())
+        checkFitsInMemory(std::uint64_t(size.width()) * std::uint64_t(size.height()) * 4);
     QImage image;
     if (!reader.read(&image) || image.isNull())
         return false;
@@ -794,6 +822,8 @@ bool readFrames(QImageReader& reader, QList<QImage>& frames, QByteArray& iccProf
         iccProfile = image.colorSpace().iccProfile();
     frames.append(toRgba(image));
     image = QImage();
+    if (firstOnly)
+        return true;
     const bool advancesByItself = reader.currentImageNumber() != before;
     while (count > 0 ? frames.size() < count : advancesByItself) {
         if (advancesByItself ? !reader.canRead() : !reader.jumpToNextImage())
@@ -806,7 +836,7 @@ bool readFrames(QImageReader& reader, QList<QImage>& frames, QByteArray& iccProf
     return true;
 }
 
-std::optional<DecodedImage> decodeWithQt(const QByteArray& bytes) {
+std::optional<DecodedImage> decodeWithQt(const QByteArray& bytes, bool firstOnly) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -820,7 +850,7 @@ std::optional<DecodedImage> decodeWithQt(const QByteArray& bytes) {
     reader.setDecideFormatFromContent(true);
     prepare(reader);
     const QByteArray detected = reader.format();
-    if (readFrames(reader, decoded.frames, decoded.metadata.iccProfile)) {
+    if (readFrames(reader, decoded.frames, decoded.metadata.iccProfile, firstOnly)) {
         // Some readers (ICO) read fine but do not confirm their format afterwards.
         QByteArray format = detected.isEmpty() ? reader.format() : detected;
         if (format.isEmpty() && bytes.startsWith(QByteArray("\0\0\1\0", 4)))
@@ -844,7 +874,7 @@ std::optional<DecodedImage> decodeWithQt(const QByteArray& bytes) {
         tga.setDecideFormatFromContent(false);
         prepare(tga);
         decoded = DecodedImage();
-        if (readFrames(tga, decoded.frames, decoded.metadata.iccProfile)) {
+        if (readFrames(tga, decoded.frames, decoded.metadata.iccProfile, firstOnly)) {
             decoded.format = QStringLiteral("tga");
             return decoded;
         }
@@ -883,9 +913,8 @@ bool swapsAxes(int orientation) {
     return orientation >= 5 && orientation <= 8;
 }
 
-} // namespace
-
-std::optional<DecodedImage> decodeImage(const QByteArray& bytes) {
+// Decodes by content; with `firstOnly` a multi-frame format stops after its first frame.
+std::optional<DecodedImage> decodeAny(const QByteArray& bytes, bool firstOnly) {
     try {
         if (isJpeg(bytes))
             return decodeJpeg(bytes);
@@ -894,10 +923,16 @@ std::optional<DecodedImage> decodeImage(const QByteArray& bytes) {
             return decodePng(bytes);
         if (bytes.isEmpty())
             return std::nullopt;
-        return decodeWithQt(bytes);
+        return decodeWithQt(bytes, firstOnly);
     } catch (const std::bad_alloc&) {
         throwTooLarge();
     }
+}
+
+} // namespace
+
+std::optional<DecodedImage> decodeImage(const QByteArray& bytes) {
+    return decodeAny(bytes, false);
 }
 
 std::optional<DecodedImage>
@@ -918,7 +953,7 @@ decodeImageToWidth(const QByteArray& bytes,
             }
             decoded->frames.append(source.readAll());
         } else {
-            decoded = decodeImage(bytes);
+            decoded = decodeAny(bytes, firstFrameOnly);
             if (!decoded)
                 return std::nullopt;
             width = targetWidth(decoded->width(), decoded->height());

@@ -97,7 +97,7 @@ void CompressBatch::finishOne(int index, Outcome outcome) {
         const Outcome& next = *outcomes_[size_t(prefix_)];
         if (!next.error.isEmpty()) {
             reported_ = true;
-            Q_EMIT failed(next.error);
+            failure_ = next.error;
             break;
         }
         ++prefix_;
@@ -108,6 +108,10 @@ void CompressBatch::finishOne(int index, Outcome outcome) {
 
     dispatchNext();
     if (inFlight_ == 0 && reported_) {
+        // A failure is announced only once no image is still being written, so a new batch
+        // started right after it cannot race this one for the same output names.
+        if (!failure_.isEmpty())
+            Q_EMIT failed(failure_);
         releaseKeptMemory();
         deleteLater();
     }

@@ -23,7 +23,7 @@ namespace zorbel {
 // The batch owns itself: it runs to its end even when whoever started it is gone (connect with
 // a receiver, so its signals are simply dropped then) and deletes itself once its last worker
 // has returned. After a failure no further input is started; inputs already in progress still
-// finish and their files stay.
+// finish and their files stay, and `failed` fires once they have.
 class CompressBatch : public QObject {
     Q_OBJECT
 public:
@@ -63,6 +63,7 @@ private:
     int prefix_ = 0;
     bool stopped_ = false;
     bool reported_ = false;
+    QString failure_; // the error that ended the batch, announced when nothing is in flight
 };
 
 } // namespace zorbel

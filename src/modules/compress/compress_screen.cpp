@@ -249,10 +249,7 @@ void CompressScreen::selectFolderImages() {
     if (images.isEmpty()) {
         status = QStringLiteral("No se encontraron imágenes en esa carpeta.");
     } else {
-        for (const QString& image : images) {
-            if (!files.contains(image))
-                files << image;
-        }
+        mergeImageFiles(files, images);
         status = QStringLiteral("%1 imagen(es) seleccionada(s).").arg(files.size());
     }
     refresh();

@@ -121,12 +121,19 @@ void CompressBatchTest::damagedJpegEndsTheBatch() {
     QVERIFY(QFile::exists(joinPath(out, QStringLiteral("a_compressed.jpg"))));
     QVERIFY(!QFile::exists(joinPath(out, QStringLiteral("b_compressed.jpg"))));
     // Inputs after the damaged one are not started once it has failed (at most the ones
-    // already running on the other workers).
+    // already running on the other workers), and the failure is announced only after those have
+    // been written, so nothing of this batch is still writing when a new one may start.
+    auto writtenAfterDamaged = [&] {
+        int written = 0;
+        for (int i = 0; i < 6; ++i)
+            written += QFile::exists(joinPath(out, QStringLiteral("c%1_compressed.jpg").arg(i)));
+        return written;
+    };
+    const int writtenAtFailure = writtenAfterDamaged();
     QTRY_VERIFY(run.batch.isNull());
-    int written = 0;
-    for (int i = 0; i < 6; ++i)
-        written += QFile::exists(joinPath(out, QStringLiteral("c%1_compressed.jpg").arg(i)));
-    QVERIFY2(written <= QThread::idealThreadCount(), qPrintable(QString::number(written)));
+    QCOMPARE(writtenAfterDamaged(), writtenAtFailure);
+    QVERIFY2(writtenAtFailure <= QThread::idealThreadCount(),
+             qPrintable(QString::number(writtenAtFailure)));
 }
 
 void CompressBatchTest::outputFolderThatCannotBeMadeEndsTheBatch() {
