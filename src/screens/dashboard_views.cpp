@@ -281,6 +281,7 @@ void DashboardCanvas::setPicture(const QImage& picture) {
     if (picture.isNull() && picture_.isNull())
         return;
     picture_ = picture;
+    scaledPicture_ = QPixmap();
     update();
 }
 
@@ -316,11 +317,15 @@ void DashboardCanvas::paintEvent(QPaintEvent*) {
     if (!picture_.isNull()) {
         painter.save();
         painter.setClipPath(boxShape, Qt::IntersectClip);
-        const QSizeF size =
-            QSizeF(picture_.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-        QRectF target(QPointF(), size);
+        const QSize size =
+            QSizeF(picture_.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding).toSize();
+        // Scaled once per size, not on every frame of the card's animations.
+        if (scaledPicture_.size() != size)
+            scaledPicture_ = QPixmap::fromImage(
+                picture_.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        QRectF target{QPointF(), QSizeF(size)};
         target.moveCenter(box.center());
-        painter.drawImage(target, picture_);
+        painter.drawPixmap(target.topLeft(), scaledPicture_);
         painter.restore();
     }
 

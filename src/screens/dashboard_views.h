@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QImage>
+#include <QPixmap>
 #include <QPushButton>
 #include <QString>
 #include <QVariantAnimation>
@@ -144,6 +145,7 @@ protected:
 private:
     QString watermarkIcon_;
     QImage picture_;
+    QPixmap scaledPicture_; // picture_ at the size last drawn
     bool shade_ = false;
 };
 
