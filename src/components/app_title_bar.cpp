@@ -93,7 +93,7 @@ private:
 
 WindowButton::WindowButton(const QString& tooltip, const QString& iconName, bool isClose,
                            QWidget* parent)
-    : QAbstractButton(parent), iconName_(iconName), isClose_(isClose) {
+    : HoverButton(parent), iconName_(iconName), isClose_(isClose) {
     setToolTip(tooltip);
     setFixedSize(theme::windowButtonSize);
     setFocusPolicy(Qt::NoFocus);
@@ -111,21 +111,9 @@ void WindowButton::setIconName(const QString& iconName) {
 
 void WindowButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (hovered_)
+    if (hovered())
         painter.fillRect(rect(), theme::color(isClose_ ? theme::closeHover : theme::buttonHover));
     Icons::paint(painter, rect(), iconName_, Qt::white, 16);
-}
-
-void WindowButton::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void WindowButton::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 AppTitleBar::AppTitleBar(QWidget* parent) : QWidget(parent) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/hover_button.h"
 #include "platform/window_manager.h"
 
 #include <QAbstractButton>
@@ -10,7 +11,7 @@ namespace zorbel {
 
 // One caption button: 48 × 38, white icon centred, transparent until hovered (red for the
 // close button, white at 12 % for the others).
-class WindowButton : public QAbstractButton {
+class WindowButton : public HoverButton {
     Q_OBJECT
 public:
     WindowButton(const QString& tooltip, const QString& iconName, bool isClose,
@@ -19,18 +20,14 @@ public:
     void setIconName(const QString& iconName);
     QString iconName() const { return iconName_; }
     bool isClose() const { return isClose_; }
-    bool hovered() const { return hovered_; }
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString iconName_;
     bool isClose_;
-    bool hovered_ = false;
 };
 
 // The 38 px strip that replaces the native caption: a drag area with the program's name

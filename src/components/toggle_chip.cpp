@@ -23,7 +23,7 @@ QFont chipFont(QFont font) {
 } // namespace
 
 ToggleChip::ToggleChip(const QString& text, const QString& iconName, QWidget* parent)
-    : QAbstractButton(parent), iconName_(iconName) {
+    : HoverButton(parent), iconName_(iconName) {
     setText(text);
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
@@ -35,18 +35,6 @@ QSize ToggleChip::sizeHint() const {
     return {padding + glyphSize + gap + textWidth + markGap + glyphSize + padding, chipHeight};
 }
 
-void ToggleChip::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ToggleChip::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void ToggleChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -56,7 +44,7 @@ void ToggleChip::paintEvent(QPaintEvent*) {
     const qreal radius = area.height() / 2;
 
     QColor fill = theme::color(on ? theme::glowInner : theme::inputFill);
-    if (hovered_ && enabled)
+    if (hovered() && enabled)
         fill = fill.lighter(130);
     painter.setPen(QPen(theme::color(on ? theme::secondaryBlue : theme::outlinedButtonBorder), 1));
     painter.setBrush(fill);

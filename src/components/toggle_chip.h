@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/hover_button.h"
+
 #include <QAbstractButton>
 #include <QString>
 
@@ -7,7 +9,7 @@ namespace zorbel {
 
 // A checkable chip with an icon and a short label, drawn as a pill: tinted with a bright
 // border when checked, quiet when not. `toggled(bool)` reports each change.
-class ToggleChip : public QAbstractButton {
+class ToggleChip : public HoverButton {
     Q_OBJECT
 public:
     ToggleChip(const QString& text, const QString& iconName, QWidget* parent = nullptr);
@@ -16,12 +18,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString iconName_;
-    bool hovered_ = false;
 };
 
 } // namespace zorbel

@@ -129,7 +129,7 @@ RemoteContent::RemoteContent(const ZorbelDashboardItem& item,
 
 QuickModuleCard::QuickModuleCard(const QString& icon, const QString& label,
                                  std::function<void()> onTap, QWidget* parent)
-    : QAbstractButton(parent), icon_(icon) {
+    : HoverButton(parent), icon_(icon) {
     setText(label);
     setFont(sized(font(), 14, QFont::DemiBold));
     setCursor(Qt::PointingHandCursor);
@@ -145,25 +145,13 @@ QSize QuickModuleCard::sizeHint() const {
     return {std::max(150, 16 + 24 + 12 + textWidth + 8 + 12 + 18 + 16), 56};
 }
 
-void QuickModuleCard::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void QuickModuleCard::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void QuickModuleCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(
-        QPen(theme::color(hovered_ ? theme::outlinedButtonBorder : theme::cardBorder), 1));
-    painter.setBrush(theme::color(hovered_ ? theme::buttonHover : theme::chipFill));
+        QPen(theme::color(hovered() ? theme::outlinedButtonBorder : theme::cardBorder), 1));
+    painter.setBrush(theme::color(hovered() ? theme::buttonHover : theme::chipFill));
     painter.drawRoundedRect(box, theme::cornerRadius, theme::cornerRadius);
 
     const QRectF iconBox(16, 0, 24, height());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/hover_button.h"
 #include "layout/app_module.h"
 #include "services/zorbel_api_service.h"
 
@@ -54,7 +55,7 @@ private:
 };
 
 // A small clickable card with a tool's icon, its name and an arrow.
-class QuickModuleCard final : public QAbstractButton {
+class QuickModuleCard final : public HoverButton {
     Q_OBJECT
 public:
     QuickModuleCard(const QString& icon, const QString& label, std::function<void()> onTap,
@@ -63,12 +64,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString icon_;
-    bool hovered_ = false;
 };
 
 // A rounded pill with an icon and a text.
