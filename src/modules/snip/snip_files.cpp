@@ -1,0 +1,32 @@
+#include "modules/snip/snip_files.h"
+
+#include "platform/files.h"
+#include "services/app_settings_service.h"
+
+#include <chrono>
+
+namespace zorbel {
+
+QString snipFileName(const QDateTime& localTime, int microsecondsWithinMillisecond) {
+    QString name =
+        QStringLiteral("captura_") + localTime.toString(QStringLiteral("yyyy-MM-ddTHH-mm-ss-zzz"));
+    if (microsecondsWithinMillisecond > 0)
+        name += QStringLiteral("%1").arg(microsecondsWithinMillisecond, 3, 10, QLatin1Char('0'));
+    return name + QStringLiteral(".png");
+}
+
+QString writePng(const QByteArray& pngBytes, const QString& folder) {
+    QString target = folder.trimmed();
+    if (target.isEmpty())
+        target = AppSettingsService::defaultSnipFolder();
+    ensureFolder(target);
+    const auto now = std::chrono::system_clock::now();
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(micros / 1000);
+    const QString path = joinPath(target, snipFileName(local, int(micros % 1000)));
+    writeFileAtomically(path, pngBytes);
+    return path;
+}
+
+} // namespace zorbel

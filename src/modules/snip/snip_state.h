@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QPointer>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace zorbel {
+
+// The annotation tools, in tool-bar order.
+enum class EditTool { arrow, rectangle, highlight, text, blur, number };
+
+// The Snip screen's state: created when the screen is shown, dropped when the user leaves it.
+// The capture side (overlay, window choreography) and the editor side work on the same record.
+struct SnipScreenState {
+    QString status = QStringLiteral("Listo para capturar.");
+    QString outputFolder;
+    std::optional<QString> lastSavedPath;
+    // PNG bytes of the edit image as last refreshed; the preview shows these.
+    std::optional<QByteArray> previewBytes;
+    // The frozen desktop while the overlay is up (RGBA8888).
+    std::optional<QImage> fullCapture;
+    // The image under annotation (RGBA8888); every edit changes it in place.
+    std::optional<QImage> editImage;
+    EditTool tool = EditTool::arrow;
+    QList<QImage> undoStack;
+    int nextNumber = 1;
+    std::optional<QRectF> previewRect;
+    std::optional<QPointF> dragStart;
+    std::optional<QPointF> dragCurrent;
+    QPointer<QWidget> overlayEntry;
+    std::optional<QRect> previousBounds;
+    bool wasMaximized = false;
+};
+
+} // namespace zorbel
