@@ -1,0 +1,37 @@
+#include "modules/qr/qr_colors.h"
+
+namespace zorbel {
+
+QString colorToHex(QrArgb color) {
+    return QStringLiteral("#%1").arg(color & 0xFFFFFFu, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+std::optional<QrArgb> colorFromHex(const QString& text) {
+    QString digits = text.trimmed();
+    digits.remove(QLatin1Char('#'));
+    if (digits.size() == 3) {
+        QString doubled;
+        for (const QChar c : digits)
+            doubled.append(c).append(c);
+        digits = doubled;
+    }
+    if (digits.size() != 6)
+        return std::nullopt;
+    QrArgb rgb = 0;
+    for (const QChar c : digits) {
+        const char16_t u = c.unicode();
+        int value;
+        if (u >= u'0' && u <= u'9')
+            value = u - u'0';
+        else if (u >= u'a' && u <= u'f')
+            value = u - u'a' + 10;
+        else if (u >= u'A' && u <= u'F')
+            value = u - u'A' + 10;
+        else
+            return std::nullopt;
+        rgb = (rgb << 4) | QrArgb(value);
+    }
+    return 0xFF000000u | rgb;
+}
+
+} // namespace zorbel

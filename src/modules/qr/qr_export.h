@@ -1,0 +1,32 @@
+#pragma once
+
+#include "modules/qr/qr_render.h"
+
+#include <QString>
+
+namespace zorbel {
+
+inline const QString qrExportedPrefix = QStringLiteral("QR exportado correctamente: ");
+
+// What one export did: `path` is the written file (empty when nothing was written) and
+// `status` the message for the status line.
+struct QrExportOutcome {
+    QString path;
+    QString status;
+
+    bool ok() const { return !path.isEmpty(); }
+};
+
+// "zorbel_qr_" + `milliseconds` + ".png" in `folder`, or, when a file of that name is already
+// there, the next millisecond count that is free: two exports within one millisecond give two
+// files instead of the second replacing the first.
+QString qrExportPath(const QString& folder, qint64 milliseconds);
+
+// Paints `payload` with `style` and `logo` into a 1472 × 1472 image, encodes it as PNG and
+// writes it atomically into `folder` (created with its parents when missing), named after the
+// current time. Never throws: every failure comes back as the Spanish status, and the folder
+// or an existing file is never left half-written.
+QrExportOutcome exportQrPng(const QString& folder, const QString& payload, const QrStyle& style,
+                            const QrLogo& logo);
+
+} // namespace zorbel
