@@ -91,6 +91,15 @@ inline constexpr int spinnerSize = 20;
 inline constexpr int dashboardPadding = 34;
 inline constexpr int dashboardLogoHeight = 46;
 
+// QR tool.
+inline constexpr int qrColumnGap = 18; // between the form or settings panel and the preview
+inline constexpr int qrFieldSpacing = 12;
+inline constexpr int qrFieldLabelSize = 12; // pixel size of a field's floating label
+inline constexpr int qrColorDotSize = 14;
+inline constexpr int qrChipHeight = 36;
+inline constexpr int qrColorDialogWidth = 380;
+inline constexpr int qrPreviewMinimum = 184; // the export area is scaled down to this at most
+
 inline QColor color(QRgb argb) {
     return QColor::fromRgba(argb);
 }

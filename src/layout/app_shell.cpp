@@ -6,6 +6,7 @@
 #include "components/painting.h"
 #include "layout/sidebar.h"
 #include "modules/compress/compress_screen.h"
+#include "modules/qr/qr_screen.h"
 #include "screens/dashboard_screen.h"
 #include "screens/help_screen.h"
 #include "screens/placeholder_screen.h"
@@ -54,9 +55,10 @@ QWidget* AppShell::contentFor(AppModule module) {
         return new SettingsScreen;
     case AppModule::compress:
         return new CompressScreen;
+    case AppModule::qr:
+        return new QrScreen;
     case AppModule::snip:
     case AppModule::pdf:
-    case AppModule::qr:
         break;
     }
     return new PlaceholderScreen(QString::fromUtf8(moduleInfo(module).label),

@@ -1,7 +1,6 @@
 #include "modules/qr/qr_render.h"
 
 #include "imaging/codec.h"
-#include "models/app_error.h"
 
 #include <QFile>
 #include <QPainter>
@@ -69,7 +68,8 @@ QrLogo loadQrLogo(const std::optional<QString>& customPath) {
             return {};
         return prepareQrLogo(
             imaging::applyOrientation(decoded->frames.first(), decoded->metadata.orientation));
-    } catch (const AppError&) {
+    } catch (const std::exception&) {
+        // Damaged, truncated or too large for memory: shown as no logo.
         return {};
     }
 }

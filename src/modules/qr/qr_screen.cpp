@@ -1,0 +1,471 @@
+#include "modules/qr/qr_screen.h"
+
+#include "app/theme.h"
+#include "components/buttons.h"
+#include "components/card.h"
+#include "components/elided_label.h"
+#include "components/flow_layout.h"
+#include "components/labels.h"
+#include "components/toggle_chip.h"
+#include "models/app_error.h"
+#include "modules/qr/qr_widgets.h"
+#include "platform/icons.h"
+#include "platform/platform.h"
+#include "services/app_settings_service.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zorbel {
+
+namespace {
+
+QScrollArea* makeScrollArea(QWidget* content, QWidget* parent) {
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+// A flat button of text and icon in the accent colour.
+QPushButton* makeTextButton(const QString& iconName, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setIcon(Icons::icon(iconName, theme::color(theme::lightBlueAccent), 20));
+    button->setIconSize(QSize(20, 20));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 4px; "
+                                         "text-align: left; font-weight: 600; }")
+                              .arg(theme::css(theme::lightBlueAccent)));
+    return button;
+}
+
+QLabel* makeHeading(const QString& text, QWidget* parent) {
+    return makeLabel(text, theme::white, 15, QFont::DemiBold, parent);
+}
+
+} // namespace
+
+QrScreen::QrScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("qrScreen"));
+    askColor = [this](const QString& title, const QString& current) {
+        return QrColorDialog::ask(this, title, current);
+    };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 20, 28, 8);
+    layout->setSpacing(14);
+
+    // Header.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(14);
+    auto* icon = new QLabel(this);
+    icon->setFixedSize(theme::headerIconSize, theme::headerIconSize);
+    icon->setPixmap(QPixmap(QStringLiteral(":/assets/images/zorbel_tools_icono.png"))
+                        .scaled(icon->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    icon->setAlignment(Qt::AlignCenter);
+    header->addWidget(icon);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(makeLabel(QStringLiteral("Zorbel QR"), theme::white, 26, QFont::Bold, this));
+    titles->addWidget(makeLabel(QStringLiteral("Generador QR offline"), theme::mutedText, 14,
+                                QFont::Normal, this));
+    header->addLayout(titles, 1);
+    layout->addLayout(header);
+
+    // Two equal columns: the form or the style panel, and the preview.
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(theme::qrColumnGap);
+    leftPanel_ = new QStackedWidget(this);
+    formPanel_ = buildFormPanel();
+    settingsPanel_ = buildSettingsPanel();
+    leftPanel_->addWidget(formPanel_);
+    leftPanel_->addWidget(settingsPanel_);
+    columns->addWidget(leftPanel_, 1);
+
+    auto* previewCard = new Card(this);
+    auto* previewColumn = new QVBoxLayout(previewCard);
+    previewColumn->setContentsMargins(16, 16, 16, 16);
+    previewStack_ = new QStackedWidget(previewCard);
+    previewPlaceholder_ = makeLabel(QStringLiteral("Vista previa del QR"), theme::mutedText, 15,
+                                    QFont::Medium, previewStack_);
+    previewPlaceholder_->setAlignment(Qt::AlignCenter);
+    preview_ = new QrPreview(previewStack_);
+    previewStack_->addWidget(previewPlaceholder_);
+    previewStack_->addWidget(preview_);
+    previewColumn->addWidget(previewStack_);
+    columns->addWidget(previewCard, 1);
+    layout->addLayout(columns, 1);
+
+    // Status row.
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(10);
+    statusLabel_ = new ElidedLabel({}, 2, theme::mutedText, 13, QFont::Normal, this);
+    openLocationButton_ =
+        makeOutlinedButton(QStringLiteral("Abrir ubicación"), QStringLiteral("folder_open"), this);
+    connect(openLocationButton_, &QPushButton::clicked, this, &QrScreen::openOutputFolder);
+    statusRow->addWidget(statusLabel_, 1);
+    statusRow->addWidget(openLocationButton_);
+    layout->addLayout(statusRow);
+
+    loadOutputFolder();
+    refresh();
+}
+
+QrScreen::~QrScreen() = default;
+
+QWidget* QrScreen::buildFormPanel() {
+    auto* card = new Card;
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 18, 20, 18);
+    column->setSpacing(14);
+    column->addWidget(makeLabel(QStringLiteral("Crear QR"), theme::white, 18, QFont::Bold, card));
+
+    auto* selectorRow = new QHBoxLayout;
+    selectorRow->setSpacing(12);
+    selectorRow->addWidget(
+        makeLabel(QStringLiteral("Tipo de QR"), theme::mutedText, 14, QFont::Medium, card));
+    typeSelector_ = new QComboBox(card);
+    typeSelector_->addItems(qrTypes());
+    typeSelector_->setCursor(Qt::PointingHandCursor);
+    connect(typeSelector_, &QComboBox::activated, this,
+            [this](int index) { setQrType(typeSelector_->itemText(index)); });
+    selectorRow->addWidget(typeSelector_, 1);
+    column->addLayout(selectorRow);
+
+    fieldsContent_ = new QWidget;
+    fieldsLayout_ = new QVBoxLayout(fieldsContent_);
+    fieldsLayout_->setContentsMargins(0, 4, 6, 4);
+    fieldsLayout_->setSpacing(theme::qrFieldSpacing);
+    column->addWidget(makeScrollArea(fieldsContent_, card), 1);
+
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(10);
+    exportButton_ = makeFilledButton(QStringLiteral("Exportar PNG"), QStringLiteral("save"), card);
+    settingsButton_ =
+        makeOutlinedButton(QStringLiteral("Configuración"), QStringLiteral("tune"), card);
+    connect(exportButton_, &QPushButton::clicked, this, &QrScreen::exportPng);
+    connect(settingsButton_, &QPushButton::clicked, this, [this] { setShowSettings(true); });
+    actions->addWidget(exportButton_, 1);
+    actions->addWidget(settingsButton_, 1);
+    column->addLayout(actions);
+    return card;
+}
+
+QWidget* QrScreen::buildSettingsPanel() {
+    auto* card = new Card;
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(20, 14, 20, 18);
+    column->setSpacing(12);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    backButton_ = new QToolButton(card);
+    backButton_->setIcon(
+        Icons::icon(QStringLiteral("arrow_back"), theme::color(theme::outlinedButtonText), 22));
+    backButton_->setIconSize(QSize(22, 22));
+    backButton_->setFixedSize(36, 36);
+    backButton_->setAutoRaise(true);
+    backButton_->setCursor(Qt::PointingHandCursor);
+    backButton_->setToolTip(QStringLiteral("Volver"));
+    connect(backButton_, &QToolButton::clicked, this, [this] { setShowSettings(false); });
+    titleRow->addWidget(backButton_);
+    titleRow->addWidget(
+        makeLabel(QStringLiteral("Configuración del QR"), theme::white, 18, QFont::Bold, card), 1);
+    column->addLayout(titleRow);
+    auto* intro =
+        makeLabel(QStringLiteral("Personaliza el color, el fondo y el logo antes de exportar."),
+                  theme::mutedText, 14, QFont::Normal, card);
+    intro->setWordWrap(true);
+    column->addWidget(intro);
+
+    column->addWidget(makeScrollArea(buildStyleControls(nullptr), card), 1);
+
+    applyButton_ =
+        makeFilledButton(QStringLiteral("Aplicar y volver"), QStringLiteral("check"), card);
+    connect(applyButton_, &QPushButton::clicked, this, [this] { setShowSettings(false); });
+    column->addWidget(applyButton_);
+    return card;
+}
+
+QWidget* QrScreen::buildStyleControls(QWidget* parent) {
+    auto* content = new QWidget(parent);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 4, 6, 4);
+    column->setSpacing(10);
+
+    const auto addColorGroup = [&](const QString& heading, const QList<ColorOption>& options,
+                                   std::vector<QrColorChip*>& chips, bool forCode,
+                                   const QString& iconName) -> QPushButton* {
+        column->addWidget(makeHeading(heading, content));
+        auto* flow = new FlowLayout(nullptr, 8, 8);
+        for (const ColorOption& option : options) {
+            auto* chip = new QrColorChip(option.label, option.color, content);
+            const QrArgb color = option.color;
+            connect(chip, &QrColorChip::clicked, this, [this, forCode, color] {
+                forCode ? setQrColor(color) : setBackgroundColor(color);
+            });
+            chips.push_back(chip);
+            flow->addWidget(chip);
+        }
+        column->addLayout(flow);
+        auto* custom = makeTextButton(iconName, content);
+        connect(custom, &QPushButton::clicked, this,
+                [this, forCode] { chooseCustomColor(forCode); });
+        auto* row = new QHBoxLayout;
+        row->addWidget(custom);
+        row->addStretch(1);
+        column->addLayout(row);
+        return custom;
+    };
+    customQrColorButton_ = addColorGroup(QStringLiteral("Color del QR"), qrColorOptions, qrChips_,
+                                         true, QStringLiteral("palette"));
+    column->addSpacing(6);
+    customBackgroundButton_ =
+        addColorGroup(QStringLiteral("Color de fondo"), backgroundOptions, backgroundChips_, false,
+                      QStringLiteral("format_color_fill"));
+    column->addSpacing(6);
+
+    column->addWidget(makeHeading(QStringLiteral("Logo central"), content));
+    auto* logoRow = new FlowLayout(nullptr, 10, 10);
+    includeLogoChip_ =
+        new ToggleChip(QStringLiteral("Incluir logo"), QStringLiteral("image"), content);
+    connect(includeLogoChip_, &ToggleChip::clicked, this, [this](bool on) { setIncludeLogo(on); });
+    customLogoButton_ =
+        makeOutlinedButton(QStringLiteral("Logo propio"), QStringLiteral("upload"), content);
+    connect(customLogoButton_, &QPushButton::clicked, this, &QrScreen::selectCustomLogo);
+    removeLogoButton_ =
+        makeOutlinedButton(QStringLiteral("Quitar logo"), QStringLiteral("close"), content);
+    connect(removeLogoButton_, &QPushButton::clicked, this, &QrScreen::removeLogo);
+    logoRow->addWidget(includeLogoChip_);
+    logoRow->addWidget(customLogoButton_);
+    logoRow->addWidget(removeLogoButton_);
+    column->addLayout(logoRow);
+    column->addStretch(1);
+    return content;
+}
+
+QString QrScreen::qrData() const {
+    return zorbel::qrData(qrType, inputs);
+}
+
+void QrScreen::loadOutputFolder() {
+    try {
+        outputFolder = AppSettingsService::getQrOutputFolder();
+    } catch (const AppError&) {
+        // No store: the folder is asked for again at export.
+    }
+    refresh();
+}
+
+void QrScreen::setQrType(const QString& type) {
+    qrType = type.isEmpty() ? QStringLiteral("Texto") : type;
+    refresh();
+}
+
+void QrScreen::setInput(QrInputField field, const QString& text) {
+    inputs.*field = text;
+    refresh();
+}
+
+void QrScreen::generatePassword() {
+    inputs.passwordInput = zorbel::generatePassword();
+    status = QStringLiteral("Contraseña generada.");
+    refresh();
+}
+
+void QrScreen::setShowSettings(bool value) {
+    showSettings = value;
+    refresh();
+}
+
+void QrScreen::setQrColor(QrArgb color) {
+    qrColor = color;
+    refresh();
+}
+
+void QrScreen::setBackgroundColor(QrArgb color) {
+    backgroundColor = color;
+    refresh();
+}
+
+void QrScreen::chooseCustomColor(bool forCode) {
+    const QString title =
+        forCode ? QStringLiteral("Color del QR") : QStringLiteral("Color de fondo");
+    const std::optional<QString> answer =
+        askColor ? askColor(title, colorToHex(forCode ? qrColor : backgroundColor)) : std::nullopt;
+    if (!answer || answer->trimmed().isEmpty())
+        return;
+    const std::optional<QrArgb> color = colorFromHex(*answer);
+    if (!color) {
+        status = QStringLiteral("Color inválido. Usa formato #RRGGBB.");
+    } else {
+        (forCode ? qrColor : backgroundColor) = *color;
+        status = QStringLiteral("Color actualizado.");
+    }
+    refresh();
+}
+
+void QrScreen::setIncludeLogo(bool value) {
+    includeLogo = value;
+    refresh();
+}
+
+void QrScreen::selectCustomLogo() {
+    QStringList chosen;
+    try {
+        chosen = Platform::dialogs().pickFiles(this, QStringLiteral("Logo propio"),
+                                               {{QStringLiteral("Logo"),
+                                                 {QStringLiteral("png"), QStringLiteral("jpg"),
+                                                  QStringLiteral("jpeg"), QStringLiteral("webp")}}},
+                                               false);
+    } catch (const AppError& error) {
+        status = QStringLiteral("Error: ") + error.text();
+        refresh();
+        return;
+    }
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return;
+    customLogoPath = chosen.first();
+    includeLogo = true;
+    status = QStringLiteral("Logo personalizado cargado.");
+    refresh();
+}
+
+void QrScreen::removeLogo() {
+    customLogoPath.reset();
+    includeLogo = false;
+    status = QStringLiteral("Logo retirado.");
+    refresh();
+}
+
+void QrScreen::exportPng() {
+    const QString payload = qrData();
+    if (payload.isEmpty()) {
+        status = QStringLiteral("No hay contenido para exportar.");
+        refresh();
+        return;
+    }
+    QString folder = outputFolder.trimmed();
+    if (folder.isEmpty()) {
+        try {
+            folder = AppSettingsService::getQrOutputFolder().trimmed();
+        } catch (const AppError& error) {
+            status = QStringLiteral("Error al exportar: ") + error.text();
+            refresh();
+            return;
+        }
+    }
+    if (folder.isEmpty())
+        return;
+    updateLogo();
+    status = exportQrPng(folder, payload, style(), logo_).status;
+    refresh();
+}
+
+void QrScreen::openOutputFolder() {
+    if (!status.startsWith(qrExportedPrefix))
+        return;
+    const QString path = status.mid(qrExportedPrefix.size());
+    try {
+        Platform::fileManager().showItem(path);
+    } catch (const AppError&) {
+        // No message either way.
+    }
+}
+
+void QrScreen::updateLogo() {
+    if (!includeLogo)
+        return;
+    if (logoLoaded_ && loadedLogoPath_ == customLogoPath)
+        return;
+    logo_ = loadQrLogo(customLogoPath);
+    loadedLogoPath_ = customLogoPath;
+    logoLoaded_ = true;
+}
+
+void QrScreen::rebuildFields() {
+    builtType_ = qrType;
+    for (QrTextField* field : fields_)
+        field->deleteLater();
+    fields_.clear();
+    fieldValues_.clear();
+    if (generateButton_)
+        generateButton_->deleteLater();
+    generateButton_ = nullptr;
+    while (QLayoutItem* item = fieldsLayout_->takeAt(0))
+        delete item;
+
+    for (const QrFieldSpec& spec : fieldsForType(qrType)) {
+        auto* field = new QrTextField(spec.label, spec.hint, spec.lines, fieldsContent_);
+        field->setText(inputs.*spec.field);
+        const QrInputField value = spec.field;
+        connect(field, &QrTextField::edited, this,
+                [this, value](const QString& text) { setInput(value, text); });
+        fieldsLayout_->addWidget(field);
+        fields_.push_back(field);
+        fieldValues_.push_back(spec.field);
+        if (spec.field == &QrInputs::passwordInput) {
+            generateButton_ = makeOutlinedButton(QStringLiteral("Generar contraseña"),
+                                                 QStringLiteral("key"), fieldsContent_);
+            connect(generateButton_, &QPushButton::clicked, this, &QrScreen::generatePassword);
+            auto* row = new QHBoxLayout;
+            row->addWidget(generateButton_);
+            row->addStretch(1);
+            fieldsLayout_->addLayout(row);
+        }
+    }
+    fieldsLayout_->addStretch(1);
+}
+
+void QrScreen::refresh() {
+    if (refreshing_)
+        return;
+    refreshing_ = true;
+
+    typeSelector_->setCurrentIndex(std::max(0, int(qrTypes().indexOf(qrType))));
+    if (builtType_ != qrType || fields_.empty())
+        rebuildFields();
+    for (size_t i = 0; i < fields_.size(); ++i)
+        fields_[i]->setText(inputs.*fieldValues_[i]);
+
+    leftPanel_->setCurrentWidget(showSettings ? settingsPanel_ : formPanel_);
+    for (QrColorChip* chip : qrChips_)
+        chip->setChecked(chip->color() == qrColor);
+    for (QrColorChip* chip : backgroundChips_)
+        chip->setChecked(chip->color() == backgroundColor);
+    customQrColorButton_->setText(QStringLiteral("Color personalizado ") + colorToHex(qrColor));
+    customBackgroundButton_->setText(QStringLiteral("Fondo personalizado ") +
+                                     colorToHex(backgroundColor));
+    includeLogoChip_->setChecked(includeLogo);
+    removeLogoButton_->setEnabled(includeLogo || customLogoPath.has_value());
+
+    const QString payload = qrData();
+    if (payload != shownPayload_ || (symbol_.isEmpty() && !payload.isEmpty())) {
+        shownPayload_ = payload;
+        symbol_ = encodeQrSymbol(payload);
+    }
+    updateLogo();
+    previewStack_->setCurrentWidget(payload.isEmpty() ? static_cast<QWidget*>(previewPlaceholder_)
+                                                      : static_cast<QWidget*>(preview_));
+    preview_->setContent(&symbol_, style(), &logo_);
+
+    statusLabel_->setText(status);
+    openLocationButton_->setEnabled(status.startsWith(qrExportedPrefix));
+    refreshing_ = false;
+    Q_EMIT changed();
+}
+
+} // namespace zorbel
