@@ -14,15 +14,19 @@
 #include "services/app_settings_service.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrentRun>
 
 namespace zorbel {
 
@@ -54,6 +58,18 @@ QPushButton* makeTextButton(const QString& iconName, QWidget* parent) {
 
 QLabel* makeHeading(const QString& text, QWidget* parent) {
     return makeLabel(text, theme::white, 15, QFont::DemiBold, parent);
+}
+
+// One worker for every export of the program, so that exports finish in the order they were
+// started and never pick the same file name at once. It belongs to the application, which
+// waits for a running export when it quits.
+QThreadPool* exportPool() {
+    static QThreadPool* const pool = [] {
+        auto* created = new QThreadPool(QCoreApplication::instance());
+        created->setMaxThreadCount(1);
+        return created;
+    }();
+    return pool;
 }
 
 } // namespace
@@ -370,9 +386,23 @@ void QrScreen::exportPng() {
     }
     if (folder.isEmpty())
         return;
-    updateLogo();
-    status = exportQrPng(folder, payload, style(), logo_).status;
-    refresh();
+
+    // The job takes copies of everything it needs, and its own decode of the logo, so that
+    // the file matches the state at the moment of the click.
+    const QrStyle exportStyle = style();
+    const std::optional<QString> logoPath = customLogoPath;
+    ++pendingExports;
+    auto* watcher = new QFutureWatcher<QrExportOutcome>(this);
+    connect(watcher, &QFutureWatcher<QrExportOutcome>::finished, this, [this, watcher] {
+        --pendingExports;
+        status = watcher->result().status;
+        watcher->deleteLater();
+        refresh();
+    });
+    watcher->setFuture(QtConcurrent::run(exportPool(), [folder, payload, exportStyle, logoPath] {
+        const QrLogo logo = exportStyle.includeLogo ? loadQrLogo(logoPath) : QrLogo{};
+        return exportQrPng(folder, payload, exportStyle, logo);
+    }));
 }
 
 void QrScreen::openOutputFolder() {
@@ -387,13 +417,24 @@ void QrScreen::openOutputFolder() {
 }
 
 void QrScreen::updateLogo() {
-    if (!includeLogo)
+    if (!includeLogo || (logoRequested_ && requestedLogoPath_ == customLogoPath))
         return;
-    if (logoLoaded_ && loadedLogoPath_ == customLogoPath)
-        return;
-    logo_ = loadQrLogo(customLogoPath);
-    loadedLogoPath_ = customLogoPath;
-    logoLoaded_ = true;
+    logoRequested_ = true;
+    requestedLogoPath_ = customLogoPath;
+    const int request = ++logoRequest_;
+    loadingLogo_ = true;
+    logo_ = {};
+    auto* watcher = new QFutureWatcher<QrLogo>(this);
+    connect(watcher, &QFutureWatcher<QrLogo>::finished, this, [this, watcher, request] {
+        watcher->deleteLater();
+        if (request != logoRequest_)
+            return; // another logo was chosen meanwhile
+        logo_ = watcher->result();
+        loadingLogo_ = false;
+        refresh();
+    });
+    const std::optional<QString> path = customLogoPath;
+    watcher->setFuture(QtConcurrent::run([path] { return loadQrLogo(path); }));
 }
 
 void QrScreen::rebuildFields() {

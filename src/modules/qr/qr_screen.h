@@ -36,6 +36,9 @@ struct ColorOption {
 // The `qr` module: the form of the nine QR types, the style panel, the live preview and the
 // PNG export. The state lives in the public fields; each user action is one public operation,
 // and the widgets only show the state. Every change of a field refreshes the preview.
+// Painting, encoding and writing the PNG, and decoding a custom logo, run on worker threads;
+// exports run one after another in the order they were started, and an export still writes
+// its file when the screen is closed meanwhile.
 class QrScreen : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +55,7 @@ public:
     QrArgb backgroundColor = 0xFFFFFFFFu;
     QString status = QStringLiteral("Escribe contenido para generar un QR.");
     QString outputFolder;
+    int pendingExports = 0; // exports started whose outcome has not come back yet
     const QList<ColorOption> qrColorOptions = {{QStringLiteral("Negro"), 0xFF000000u},
                                                {QStringLiteral("Azul"), 0xFF0B4EA2u},
                                                {QStringLiteral("Verde"), 0xFF008C5Au},
@@ -111,6 +115,7 @@ public:
     QrPreview* previewArea() const { return preview_; }
     const QrSymbol& shownSymbol() const { return symbol_; }
     const QrLogo& shownLogo() const { return logo_; }
+    bool loadingLogo() const { return loadingLogo_; }
     ElidedLabel* statusLabel() const { return statusLabel_; }
     QPushButton* openLocationButton() const { return openLocationButton_; }
 
@@ -123,7 +128,8 @@ private:
     QWidget* buildSettingsPanel();
     QWidget* buildStyleControls(QWidget* parent);
     void rebuildFields();
-    // Loads the logo the style asks for when it changed; keeps the last one otherwise.
+    // Starts loading the logo the style asks for when it changed; the preview shows it once
+    // it has been decoded.
     void updateLogo();
 
     QComboBox* typeSelector_ = nullptr;
@@ -156,8 +162,10 @@ private:
     QString shownPayload_;
     QrSymbol symbol_;
     QrLogo logo_;
-    bool logoLoaded_ = false;
-    std::optional<QString> loadedLogoPath_;
+    bool logoRequested_ = false;
+    std::optional<QString> requestedLogoPath_;
+    int logoRequest_ = 0;
+    bool loadingLogo_ = false;
     bool refreshing_ = false;
 };
 

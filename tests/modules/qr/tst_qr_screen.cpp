@@ -40,6 +40,7 @@ private Q_SLOTS:
     void logoControls();
     void exportWritesWhatThePreviewShows();
     void exportMessagesAndOpenLocation();
+    void closingTheScreenLetsTheExportFinish();
     void iconNamesHaveGlyphs();
 };
 
@@ -74,6 +75,12 @@ void chooseType(QrScreen& screen, const QString& type) {
     QVERIFY(index >= 0);
     screen.typeSelector()->setCurrentIndex(index);
     Q_EMIT screen.typeSelector()->activated(index);
+}
+
+// Starts an export the way the button does and waits for its outcome.
+void exportAndWait(QrScreen& screen) {
+    QTest::mouseClick(screen.exportButton(), Qt::LeftButton);
+    QTRY_COMPARE(screen.pendingExports, 0);
 }
 
 QStringList checkedLabels(const std::vector<QrColorChip*>& chips) {
@@ -366,6 +373,7 @@ void QrScreenTest::logoControls() {
     QTest::mouseClick(screen.includeLogoChip(), Qt::LeftButton);
     QVERIFY(screen.includeLogo);
     QVERIFY(screen.removeLogoButton()->isEnabled());
+    QTRY_VERIFY(!screen.loadingLogo());
     QVERIFY(!screen.shownLogo().isNull()); // the built-in icon
     QCOMPARE(screen.shownLogo().size, QSizeF(48, 48));
     QTest::mouseClick(screen.removeLogoButton(), Qt::LeftButton);
@@ -394,6 +402,7 @@ void QrScreenTest::logoControls() {
     QVERIFY(screen.includeLogo);
     QVERIFY(screen.includeLogoChip()->isChecked());
     QCOMPARE(screen.status, QStringLiteral("Logo personalizado cargado."));
+    QTRY_VERIFY(!screen.loadingLogo());
     QCOMPARE(screen.shownLogo().size, QSizeF(30, 20));
 
     // Switching the chip off keeps the custom file: "Quitar logo" stays enabled.
@@ -409,9 +418,10 @@ void QrScreenTest::logoControls() {
     picker->nextFiles = {broken};
     screen.selectCustomLogo();
     QVERIFY(screen.includeLogo);
+    QTRY_VERIFY(!screen.loadingLogo());
     QVERIFY(screen.shownLogo().isNull());
     screen.outputFolder = dir.path();
-    screen.exportPng();
+    exportAndWait(screen);
     QVERIFY2(screen.status.startsWith(QStringLiteral("QR exportado correctamente: ")),
              qPrintable(screen.status));
 }
@@ -428,7 +438,8 @@ void QrScreenTest::exportWritesWhatThePreviewShows() {
     screen.setQrColor(0xFF6A35B1u);
     screen.setBackgroundColor(0xFFEAFBF3u);
     screen.setIncludeLogo(true);
-    screen.exportPng();
+    exportAndWait(screen);
+    QTRY_VERIFY(!screen.loadingLogo());
     QVERIFY2(screen.status.startsWith(QStringLiteral("QR exportado correctamente: ")),
              qPrintable(screen.status));
     const QString path = screen.status.mid(28);
@@ -468,7 +479,7 @@ void QrScreenTest::exportMessagesAndOpenLocation() {
     // A blank copy of the folder is read again from the store; the missing folder is created.
     screen.outputFolder = QStringLiteral("  ");
     QTest::keyClicks(screen.fields()[0]->editor(), QStringLiteral("hola"));
-    QTest::mouseClick(screen.exportButton(), Qt::LeftButton);
+    exportAndWait(screen);
     QVERIFY2(screen.status.startsWith(QStringLiteral("QR exportado correctamente: ")),
              qPrintable(screen.status));
     const QString first = screen.status.mid(28);
@@ -477,10 +488,12 @@ void QrScreenTest::exportMessagesAndOpenLocation() {
     QTest::mouseClick(screen.openLocationButton(), Qt::LeftButton);
     QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("show:") + first});
 
+    // Two clicks in a row: two files, and the status names the later one.
     QTest::mouseClick(screen.exportButton(), Qt::LeftButton);
-    const QString second = screen.status.mid(28);
-    QVERIFY(second != first);
-    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+    exportAndWait(screen);
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
+    const QString last = screen.status.mid(28);
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name).last(), QFileInfo(last).fileName());
 
     chooseType(screen, QStringLiteral("Contraseña"));
     QVERIFY(screen.openLocationButton()->isEnabled()); // a type change keeps the status
@@ -493,11 +506,22 @@ void QrScreenTest::exportMessagesAndOpenLocation() {
     const QString blocker = joinPath(dir.path(), QStringLiteral("archivo"));
     QVERIFY(writeBytes(blocker, "x"));
     screen.outputFolder = joinPath(blocker, QStringLiteral("QR"));
-    screen.exportPng();
+    exportAndWait(screen);
     QVERIFY2(screen.status.startsWith(QStringLiteral("Error al exportar: Exception: ")),
              qPrintable(screen.status));
     QVERIFY(!screen.openLocationButton()->isEnabled());
     QCOMPARE(QFileInfo(blocker).size(), qint64(1));
+}
+
+void QrScreenTest::closingTheScreenLetsTheExportFinish() {
+    FakePlatform platform;
+    QTemporaryDir dir;
+    auto* screen = new QrScreen;
+    screen->outputFolder = dir.path();
+    QTest::keyClicks(screen->fields()[0]->editor(), QStringLiteral("adios"));
+    screen->exportPng();
+    delete screen;
+    QTRY_COMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
 void QrScreenTest::iconNamesHaveGlyphs() {
