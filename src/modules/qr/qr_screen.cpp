@@ -153,9 +153,8 @@ QWidget* QrScreen::buildFormPanel() {
     selectorRow->setSpacing(12);
     selectorRow->addWidget(
         makeLabel(QStringLiteral("Tipo de QR"), theme::mutedText, 14, QFont::Medium, card));
-    typeSelector_ = new QComboBox(card);
+    typeSelector_ = new QrTypeSelector(card);
     typeSelector_->addItems(qrTypes());
-    typeSelector_->setCursor(Qt::PointingHandCursor);
     connect(typeSelector_, &QComboBox::activated, this,
             [this](int index) { setQrType(typeSelector_->itemText(index)); });
     selectorRow->addWidget(typeSelector_, 1);

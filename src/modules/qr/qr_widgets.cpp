@@ -4,6 +4,7 @@
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/labels.h"
+#include "platform/icons.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -97,6 +98,28 @@ void QrTextField::resizeEvent(QResizeEvent* event) {
     label_->adjustSize();
     label_->move(12, labelLift - label_->height() / 2);
     label_->raise();
+}
+
+QrTypeSelector::QrTypeSelector(QWidget* parent) : QComboBox(parent) {
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("QComboBox { background: %1; color: white; border: 1px solid %2; "
+                                 "border-radius: 12px; padding: 8px 14px; }"
+                                 "QComboBox:focus { border: 1px solid %3; }"
+                                 "QComboBox::drop-down { border: none; width: 34px; }"
+                                 "QComboBox::down-arrow { image: none; }"
+                                 "QComboBox QAbstractItemView { background: %4; color: white; "
+                                 "selection-background-color: %5; border: 1px solid %2; }")
+                      .arg(theme::css(theme::inputFill), theme::css(theme::hairline),
+                           theme::css(theme::lightBlueAccent), theme::css(theme::cardSurface),
+                           theme::css(theme::primaryBlue)));
+}
+
+void QrTypeSelector::paintEvent(QPaintEvent* event) {
+    QComboBox::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF arrow(width() - 34, 0, 24, height());
+    Icons::paint(painter, arrow, QStringLiteral("expand_more"), theme::color(theme::mutedText), 22);
 }
 
 QrColorChip::QrColorChip(const QString& label, QrArgb color, QWidget* parent)

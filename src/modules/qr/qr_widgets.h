@@ -3,6 +3,7 @@
 #include "components/hover_button.h"
 #include "modules/qr/qr_render.h"
 
+#include <QComboBox>
 #include <QDialog>
 #include <QString>
 #include <QWidget>
@@ -45,6 +46,17 @@ private:
     QLineEdit* line_ = nullptr;
     QPlainTextEdit* block_ = nullptr;
     bool setting_ = false;
+};
+
+// The drop-down of the QR types in the theme's input look, with an arrow drawn from the icon
+// font (a style sheet that rounds the box drops the style's own arrow).
+class QrTypeSelector final : public QComboBox {
+    Q_OBJECT
+public:
+    explicit QrTypeSelector(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A choice chip of a colour preset: a dot of the colour and its label, drawn as a pill that is

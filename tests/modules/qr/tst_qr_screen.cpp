@@ -526,7 +526,7 @@ void QrScreenTest::closingTheScreenLetsTheExportFinish() {
 
 void QrScreenTest::iconNamesHaveGlyphs() {
     for (const char* name : {"save", "tune", "key", "folder_open", "palette", "format_color_fill",
-                             "image", "upload", "close", "arrow_back", "check"})
+                             "image", "upload", "close", "arrow_back", "check", "expand_more"})
         QVERIFY2(!Icons::glyph(QString::fromLatin1(name)).isEmpty(), name);
 }
 
