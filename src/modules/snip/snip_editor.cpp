@@ -1,27 +1,356 @@
 #include "modules/snip/snip_editor.h"
 
+#include "app/theme.h"
+#include "components/buttons.h"
+#include "components/flow_layout.h"
+#include "imaging/codec.h"
+#include "models/app_error.h"
+#include "modules/snip/clipboard_export.h"
+#include "modules/snip/snip_editor_ops.h"
+#include "modules/snip/snip_editor_widgets.h"
+#include "modules/snip/snip_files.h"
+#include "platform/icons.h"
+#include "services/app_settings_service.h"
+
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleHints>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <new>
+
 namespace zorbel {
+
+namespace {
+
+struct ToolInfo {
+    const char* label;
+    const char* icon;
+};
+
+// In EditTool order, which is also the tool bar's.
+constexpr std::array<ToolInfo, 6> toolInfo{{
+    {"Flecha", "arrow_forward"},
+    {"Rectángulo", "crop_square"},
+    {"Resaltador", "highlight"},
+    {"Texto", "text_fields"},
+    {"Difuminar", "blur_on"},
+    {"Número", "format_list_numbered"},
+}};
+
+// Filled for the selected tool, outlined for the others; re-polished only on a change so that
+// refreshing the bar after every edit costs nothing.
+void showSelected(QPushButton* button, bool selected, const char* icon) {
+    const QString variant = QString::fromLatin1(selected ? "filled" : "outlined");
+    if (button->property("variant").toString() == variant)
+        return;
+    button->setProperty("variant", variant);
+    button->setIcon(Icons::icon(QString::fromLatin1(icon),
+                                theme::color(selected ? theme::white : theme::outlinedButtonText),
+                                20));
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+}
+
+struct SaveOutcome {
+    QByteArray bytes;
+    QString path;
+    QString failure; // empty on success
+};
+
+// Writes of edited images, one at a time: two saves then can never share a time stamp and
+// so never replace each other's file.
+QMutex& saveLock() {
+    static QMutex lock;
+    return lock;
+}
+
+SaveOutcome encodeAndWrite(const QImage& image, const QString& folder) {
+    SaveOutcome outcome;
+    try {
+        outcome.bytes = imaging::encodePng(image);
+        const QMutexLocker locker(&saveLock());
+        outcome.path = writePng(outcome.bytes, folder);
+    } catch (const AppError& error) {
+        outcome.failure = error.text();
+    } catch (const std::bad_alloc&) {
+        outcome.failure = QStringLiteral("Exception: No hay memoria suficiente.");
+    } catch (const std::exception& error) {
+        outcome.failure = QStringLiteral("Exception: ") + QString::fromLocal8Bit(error.what());
+    }
+    return outcome;
+}
+
+} // namespace
 
 SnipEditor::SnipEditor(SnipScreenState& state, QObject* parent) : QObject(parent), state_(state) {}
 
+SnipEditor::~SnipEditor() = default;
+
 QWidget* SnipEditor::toolBar() {
-    if (!toolBar_)
-        toolBar_ = new QWidget;
-    return toolBar_;
+    if (toolBar_)
+        return toolBar_;
+    auto* bar = new QWidget;
+    auto* flow = new FlowLayout(bar, theme::snipToolBarSpacing, theme::snipToolBarSpacing);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < int(toolInfo.size()); ++i) {
+        const auto tool = EditTool(i);
+        auto* button = makeOutlinedButton(QString::fromUtf8(toolInfo[i].label),
+                                          QString::fromLatin1(toolInfo[i].icon), bar);
+        connect(button, &QPushButton::clicked, this, [this, tool] { selectTool(tool); });
+        flow->addWidget(button);
+        toolButtons_[i] = button;
+    }
+    undoButton_ = makeOutlinedButton(QStringLiteral("Deshacer"), QStringLiteral("undo"), bar);
+    clearButton_ =
+        makeOutlinedButton(QStringLiteral("Limpiar edición"), QStringLiteral("delete_sweep"), bar);
+    connect(undoButton_, &QPushButton::clicked, this, &SnipEditor::undo);
+    connect(clearButton_, &QPushButton::clicked, this, &SnipEditor::clearEdits);
+    flow->addWidget(undoButton_);
+    flow->addWidget(clearButton_);
+    toolBar_ = bar;
+    changed();
+    return bar;
 }
 
 QWidget* SnipEditor::preview() {
     if (!preview_)
-        preview_ = new QWidget;
+        preview_ = new EditorPreview(state_, *this);
     return preview_;
 }
 
 void SnipEditor::captureReplaced() {
-    Q_EMIT stateChanged();
+    pressPosition_.reset();
+    state_.dragStart.reset();
+    state_.dragCurrent.reset();
+    // The screen has set previewBytes for the new image: only drop encodings of the old one.
+    ++generation_;
+    changed();
 }
 
-void SnipEditor::saveEditedImage() {}
+void SnipEditor::selectTool(EditTool tool) {
+    if (state_.tool == tool)
+        return;
+    state_.tool = tool;
+    changed();
+}
 
-void SnipEditor::copyImageAgain() {}
+void SnipEditor::applyEdit(QPointF a, QPointF b) {
+    if (!state_.editImage)
+        return;
+    pushUndo();
+    if (state_.tool == EditTool::text) {
+        showTextDialog(a);
+        return;
+    }
+    snipedit::applyToolEdit(*state_.editImage, state_.tool, a, b, state_.nextNumber);
+    refreshPreview(QStringLiteral("Edición aplicada."));
+}
+
+void SnipEditor::pushUndo() {
+    if (!state_.editImage)
+        return;
+    // Implicit sharing makes this a deep copy in effect: the next edit copies the pixels
+    // before it writes, and the snapshot keeps the old ones.
+    state_.undoStack.append(*state_.editImage);
+    if (state_.undoStack.size() > 20)
+        state_.undoStack.removeFirst();
+}
+
+void SnipEditor::undo() {
+    if (state_.undoStack.isEmpty())
+        return;
+    state_.editImage = state_.undoStack.takeLast();
+    state_.status = QStringLiteral("Último cambio deshecho.");
+    imageChanged();
+    changed();
+}
+
+void SnipEditor::clearEdits() {
+    if (state_.undoStack.isEmpty())
+        return;
+    state_.editImage = state_.undoStack.first();
+    state_.undoStack.clear();
+    state_.nextNumber = 1;
+    state_.status = QStringLiteral("Ediciones limpiadas.");
+    imageChanged();
+    changed();
+}
+
+void SnipEditor::showTextDialog(QPointF a) {
+    const QPointer<SnipEditor> alive = this;
+    QWidget* parent = preview_ ? preview_->window() : nullptr;
+    const std::optional<QString> answer =
+        textPrompt_ ? textPrompt_(parent) : TextLabelDialog::ask(parent);
+    if (!alive)
+        return;
+    const QString text = answer ? snipedit::labelText(*answer) : QString();
+    if (text.isEmpty()) {
+        if (!state_.undoStack.isEmpty())
+            state_.undoStack.removeLast();
+        changed();
+        return;
+    }
+    if (!state_.editImage)
+        return;
+    snipedit::drawTextLabel(*state_.editImage, text, a);
+    refreshPreview(QStringLiteral("Texto agregado."));
+}
+
+void SnipEditor::refreshPreview(const QString& message) {
+    if (!state_.editImage)
+        return;
+    state_.status = message;
+    state_.dragStart.reset();
+    state_.dragCurrent.reset();
+    imageChanged();
+    changed();
+}
+
+void SnipEditor::saveEditedImage() {
+    if (!state_.editImage)
+        return;
+    // The folder is resolved here, on the user-interface thread, where the platform lives.
+    QString folder = state_.outputFolder.trimmed();
+    if (folder.isEmpty())
+        folder = AppSettingsService::defaultSnipFolder();
+    const QImage image = *state_.editImage;
+    const quint64 generation = generation_;
+    ++pendingSaves_;
+    auto* watcher = new QFutureWatcher<SaveOutcome>(this);
+    connect(watcher, &QFutureWatcher<SaveOutcome>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        --pendingSaves_;
+        const SaveOutcome outcome = watcher->result();
+        if (outcome.failure.isEmpty()) {
+            state_.lastSavedPath = outcome.path;
+            if (generation == generation_)
+                state_.previewBytes = outcome.bytes;
+            state_.status = QStringLiteral("Imagen editada guardada.");
+        } else {
+            state_.status =
+                QStringLiteral("No se pudo guardar la imagen editada: ") + outcome.failure;
+        }
+        changed();
+    });
+    watcher->setFuture(QtConcurrent::run(encodeAndWrite, image, folder));
+}
+
+void SnipEditor::copyImageAgain() {
+    if (!state_.editImage)
+        return;
+    try {
+        copyImageToClipboard(*state_.editImage);
+        state_.status = QStringLiteral("Imagen editada copiada al portapapeles.");
+    } catch (const AppError& error) {
+        state_.status = QStringLiteral("No se pudo copiar la imagen: ") + error.text();
+    } catch (const std::exception& error) {
+        state_.status = QStringLiteral("No se pudo copiar la imagen: Exception: ") +
+                        QString::fromLocal8Bit(error.what());
+    }
+    changed();
+}
+
+void SnipEditor::pointerPressed(QPointF position) {
+    pressPosition_.reset();
+    state_.dragStart.reset();
+    state_.dragCurrent.reset();
+    if (state_.tool == EditTool::text || state_.tool == EditTool::number) {
+        if (const auto p = imagePointAt(position))
+            applyEdit(*p, *p);
+        return;
+    }
+    pressPosition_ = position;
+}
+
+void SnipEditor::pointerMoved(QPointF position) {
+    if (pressPosition_) {
+        const int threshold = QGuiApplication::styleHints()->startDragDistance();
+        if ((position - *pressPosition_).manhattanLength() < threshold)
+            return;
+        const auto start = imagePointAt(*pressPosition_);
+        pressPosition_.reset();
+        if (!start)
+            return; // a drag that starts outside the image sets no start point
+        state_.dragStart = state_.dragCurrent = *start;
+    }
+    if (!state_.dragStart)
+        return;
+    if (const auto p = imagePointAt(position))
+        state_.dragCurrent = *p;
+    if (preview_)
+        preview_->update();
+}
+
+void SnipEditor::pointerReleased() {
+    pressPosition_.reset();
+    if (state_.dragStart && state_.dragCurrent) {
+        const QPointF a = *state_.dragStart;
+        const QPointF b = *state_.dragCurrent;
+        applyEdit(a, b);
+    }
+    state_.dragStart.reset();
+    state_.dragCurrent.reset();
+    if (preview_)
+        preview_->update();
+}
+
+std::optional<QPointF> SnipEditor::imagePointAt(QPointF position) const {
+    if (!state_.editImage || !state_.previewRect)
+        return std::nullopt;
+    return snipedit::toImagePoint(position, *state_.previewRect, state_.editImage->size());
+}
+
+void SnipEditor::imageChanged() {
+    ++generation_;
+    encodePreviewBytes();
+}
+
+void SnipEditor::encodePreviewBytes() {
+    if (encoding_ || !state_.editImage)
+        return;
+    encoding_ = true;
+    const quint64 generation = generation_;
+    const QImage image = *state_.editImage;
+    auto* watcher = new QFutureWatcher<std::optional<QByteArray>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<QByteArray>>::finished, this,
+            [this, watcher, generation] {
+                watcher->deleteLater();
+                encoding_ = false;
+                if (generation != generation_) {
+                    encodePreviewBytes(); // the image changed meanwhile: encode the newest
+                    return;
+                }
+                if (const auto bytes = watcher->result()) {
+                    state_.previewBytes = *bytes;
+                    Q_EMIT stateChanged();
+                }
+            });
+    watcher->setFuture(QtConcurrent::run([image]() -> std::optional<QByteArray> {
+        try {
+            return imaging::encodePng(image);
+        } catch (...) {
+            return std::nullopt; // the bytes stay as they were; the next change tries again
+        }
+    }));
+}
+
+void SnipEditor::changed() {
+    if (toolBar_) {
+        for (int i = 0; i < int(toolButtons_.size()); ++i)
+            showSelected(toolButtons_[i], state_.tool == EditTool(i), toolInfo[i].icon);
+        undoButton_->setEnabled(!state_.undoStack.isEmpty());
+        clearButton_->setEnabled(!state_.undoStack.isEmpty());
+    }
+    if (preview_) {
+        preview_->relayout();
+        preview_->update();
+    }
+    Q_EMIT stateChanged();
+}
 
 } // namespace zorbel

@@ -1,0 +1,77 @@
+#include "modules/snip/snip_editor_ops.h"
+
+#include "modules/snip/annotation_raster.h"
+
+#include <algorithm>
+
+namespace zorbel::snipedit {
+
+QPoint roundedPoint(QPointF point) {
+    return {raster::roundToInt(point.x()), raster::roundToInt(point.y())};
+}
+
+void applyToolEdit(QImage& image, EditTool tool, QPointF a, QPointF b, int& nextNumber) {
+    const QPoint from = roundedPoint(a);
+    const QPoint to = roundedPoint(b);
+    const raster::ImageRect area = raster::normalizedImageRect(a, b, image.width(), image.height());
+    switch (tool) {
+    case EditTool::arrow:
+        raster::drawArrow(image, from.x(), from.y(), to.x(), to.y());
+        break;
+    case EditTool::rectangle:
+        raster::drawRect(image, area);
+        break;
+    case EditTool::highlight:
+        raster::fillRectAlpha(image, area);
+        break;
+    case EditTool::text:
+        break;
+    case EditTool::blur:
+        raster::pixelateRect(image, area);
+        break;
+    case EditTool::number:
+        raster::drawNumber(image, from.x(), from.y(), nextNumber);
+        ++nextNumber;
+        break;
+    }
+}
+
+QString labelText(const QString& input) {
+    return input.trimmed();
+}
+
+void drawTextLabel(QImage& image, const QString& text, QPointF a) {
+    const QPoint at = roundedPoint(a);
+    raster::drawText(image, text, at.x(), at.y(), qRgba(255, 255, 255, 255));
+    raster::drawText(image, text, at.x() + 2, at.y() + 2, qRgba(0, 0, 0, 180));
+}
+
+QRectF calculateContainedRect(QSizeF imageSize, QSizeF available) {
+    if (imageSize.isEmpty())
+        return {};
+    const double scale =
+        std::min(available.width() / imageSize.width(), available.height() / imageSize.height());
+    const double width = imageSize.width() * scale;
+    const double height = imageSize.height() * scale;
+    return {(available.width() - width) / 2, (available.height() - height) / 2, width, height};
+}
+
+std::optional<QPointF> toImagePoint(QPointF position, const QRectF& previewRect, QSize imageSize) {
+    if (imageSize.isEmpty() || previewRect.isEmpty())
+        return std::nullopt;
+    const QRectF& r = previewRect;
+    if (position.x() < r.left() || position.x() >= r.right() || position.y() < r.top() ||
+        position.y() >= r.bottom())
+        return std::nullopt;
+    const double x = (position.x() - r.left()) / r.width() * imageSize.width();
+    const double y = (position.y() - r.top()) / r.height() * imageSize.height();
+    return QPointF(std::clamp(x, 0.0, double(imageSize.width() - 1)),
+                   std::clamp(y, 0.0, double(imageSize.height() - 1)));
+}
+
+QPointF toCanvas(QPointF imagePoint, const QRectF& imageRect, QSize imageSize) {
+    return {imageRect.left() + imagePoint.x() / imageSize.width() * imageRect.width(),
+            imageRect.top() + imagePoint.y() / imageSize.height() * imageRect.height()};
+}
+
+} // namespace zorbel::snipedit

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "modules/snip/snip_state.h"
+
+#include <QDialog>
+#include <QPointF>
+#include <QRectF>
+#include <QSize>
+#include <QWidget>
+
+#include <optional>
+
+class QLineEdit;
+class QPainter;
+class QPushButton;
+
+namespace zorbel {
+
+class SnipEditor;
+
+// The live outline of the drag under way, drawn over the preview: a line for arrows, the
+// spanned rectangle for rectangles and pixelation, a translucent yellow fill for highlights,
+// nothing for text and markers. Points are image pixels; `imageRect` is where the image lies.
+struct SelectionPainter {
+    QPointF start;
+    QPointF end;
+    QRectF imageRect;
+    QSize imageSize;
+    EditTool tool = EditTool::arrow;
+
+    void paint(QPainter& painter) const;
+};
+
+// The preview panel: the edit image fitted into a dark bordered panel, or a hint while there
+// is none. It keeps the state's previewRect up to date with its layout and hands pointer input
+// to the editor; it draws the image itself, so an edit shows without any re-encoding.
+class EditorPreview final : public QWidget {
+    Q_OBJECT
+public:
+    EditorPreview(SnipScreenState& state, SnipEditor& editor, QWidget* parent = nullptr);
+
+    // Recomputes previewRect for the current size and image.
+    void relayout();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    SnipScreenState& state_;
+    SnipEditor& editor_;
+};
+
+// The "Agregar texto" dialog: one line of text, "Cancelar" and "Agregar".
+class TextLabelDialog final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TextLabelDialog(QWidget* parent = nullptr);
+
+    // Shows the dialog modally: the entered text without surrounding blanks after "Agregar",
+    // nothing after "Cancelar" or any other way of closing it.
+    static std::optional<QString> ask(QWidget* parent);
+
+    QLineEdit* field() const { return field_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* addButton() const { return add_; }
+
+private:
+    QLineEdit* field_;
+    QPushButton* cancel_;
+    QPushButton* add_;
+};
+
+} // namespace zorbel
