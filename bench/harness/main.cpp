@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     const std::map<QString, Command> commands = {
         {QStringLiteral("compress"), runCompressCommand},
         {QStringLiteral("api"), runApiCommand},
+        {QStringLiteral("snip-ops"), runSnipOpsCommand},
     };
     // Painting (text, QR, PDF pages) needs a GUI application; no window is ever shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
