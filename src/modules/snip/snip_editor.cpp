@@ -12,6 +12,7 @@
 #include "platform/icons.h"
 #include "services/app_settings_service.h"
 
+#include <QColorSpace>
 #include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QMutex>
@@ -19,13 +20,21 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleHints>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cstring>
 #include <new>
+#include <utility>
 
 namespace zorbel {
 
 namespace {
+
+// Background work after an edit (the PNG bytes, the next spare buffer) waits this long, so
+// that its memory traffic never competes with painting the edit, and so that a quick series
+// of edits is encoded once.
+constexpr int backgroundDelayMs = 50;
 
 struct ToolInfo {
     const char* label;
@@ -87,7 +96,11 @@ SaveOutcome encodeAndWrite(const QImage& image, const QString& folder) {
 
 } // namespace
 
-SnipEditor::SnipEditor(SnipScreenState& state, QObject* parent) : QObject(parent), state_(state) {}
+SnipEditor::SnipEditor(SnipScreenState& state, QObject* parent) : QObject(parent), state_(state) {
+    backgroundTimer_.setSingleShot(true);
+    backgroundTimer_.setInterval(backgroundDelayMs);
+    connect(&backgroundTimer_, &QTimer::timeout, this, &SnipEditor::runBackgroundWork);
+}
 
 SnipEditor::~SnipEditor() = default;
 
@@ -129,6 +142,8 @@ void SnipEditor::captureReplaced() {
     state_.dragCurrent.reset();
     // The screen has set previewBytes for the new image: only drop encodings of the old one.
     ++generation_;
+    imageReplaced();
+    scheduleBackgroundWork(false);
     changed();
 }
 
@@ -147,24 +162,43 @@ void SnipEditor::applyEdit(QPointF a, QPointF b) {
         showTextDialog(a);
         return;
     }
-    snipedit::applyToolEdit(*state_.editImage, state_.tool, a, b, state_.nextNumber);
+    dirtyRegion_ = snipedit::applyToolEdit(*state_.editImage, state_.tool, a, b, state_.nextNumber);
     refreshPreview(QStringLiteral("Edición aplicada."));
 }
 
 void SnipEditor::pushUndo() {
     if (!state_.editImage)
         return;
-    // Implicit sharing makes this a deep copy in effect: the next edit copies the pixels
-    // before it writes, and the snapshot keeps the old ones.
-    state_.undoStack.append(*state_.editImage);
+    QImage& image = *state_.editImage;
+    if (spare_ && spare_->isDetached() && spare_->size() == image.size() &&
+        spare_->format() == image.format() && spare_->bytesPerLine() == image.bytesPerLine()) {
+        // The snapshot keeps the pixels as they are; the edit goes on in a copy made in the
+        // spare buffer, whose memory is already in place. A fresh buffer here would stall the
+        // edit on faulting in megabytes of new pages.
+        QImage copy = std::move(*spare_);
+        spare_.reset();
+        std::memcpy(copy.bits(), image.constBits(), size_t(image.sizeInBytes()));
+        copy.setDevicePixelRatio(image.devicePixelRatio());
+        if (image.colorSpace().isValid())
+            copy.setColorSpace(image.colorSpace());
+        state_.undoStack.append(image);
+        image = std::move(copy);
+    } else {
+        // Implicit sharing makes this a deep copy in effect: the next edit copies the pixels
+        // before it writes, and the snapshot keeps the old ones.
+        state_.undoStack.append(image);
+    }
     if (state_.undoStack.size() > 20)
-        state_.undoStack.removeFirst();
+        recycle(state_.undoStack.takeFirst());
+    scheduleBackgroundWork(false);
 }
 
 void SnipEditor::undo() {
     if (state_.undoStack.isEmpty())
         return;
-    state_.editImage = state_.undoStack.takeLast();
+    QImage undone = std::exchange(*state_.editImage, state_.undoStack.takeLast());
+    recycle(std::move(undone));
+    imageReplaced();
     state_.status = QStringLiteral("Último cambio deshecho.");
     imageChanged();
     changed();
@@ -176,6 +210,7 @@ void SnipEditor::clearEdits() {
     state_.editImage = state_.undoStack.first();
     state_.undoStack.clear();
     state_.nextNumber = 1;
+    imageReplaced();
     state_.status = QStringLiteral("Ediciones limpiadas.");
     imageChanged();
     changed();
@@ -198,6 +233,7 @@ void SnipEditor::showTextDialog(QPointF a) {
     if (!state_.editImage)
         return;
     snipedit::drawTextLabel(*state_.editImage, text, a);
+    imageReplaced();
     refreshPreview(QStringLiteral("Texto agregado."));
 }
 
@@ -305,9 +341,27 @@ std::optional<QPointF> SnipEditor::imagePointAt(QPointF position) const {
     return snipedit::toImagePoint(position, *state_.previewRect, state_.editImage->size());
 }
 
+void SnipEditor::imageReplaced() {
+    if (preview_)
+        preview_->imageReplaced();
+}
+
 void SnipEditor::imageChanged() {
     ++generation_;
-    encodePreviewBytes();
+    scheduleBackgroundWork(true);
+}
+
+void SnipEditor::scheduleBackgroundWork(bool encode) {
+    encodeWanted_ = encodeWanted_ || encode;
+    backgroundTimer_.start();
+}
+
+void SnipEditor::runBackgroundWork() {
+    if (encodeWanted_) {
+        encodeWanted_ = false;
+        encodePreviewBytes();
+    }
+    prepareSpare();
 }
 
 void SnipEditor::encodePreviewBytes() {
@@ -322,7 +376,7 @@ void SnipEditor::encodePreviewBytes() {
                 watcher->deleteLater();
                 encoding_ = false;
                 if (generation != generation_) {
-                    encodePreviewBytes(); // the image changed meanwhile: encode the newest
+                    scheduleBackgroundWork(true); // the image changed meanwhile: the newest
                     return;
                 }
                 if (const auto bytes = watcher->result()) {
@@ -339,6 +393,44 @@ void SnipEditor::encodePreviewBytes() {
     }));
 }
 
+bool SnipEditor::fitsAsSpare(const QImage& image) const {
+    return state_.editImage && image.isDetached() && image.size() == state_.editImage->size() &&
+           image.format() == state_.editImage->format();
+}
+
+void SnipEditor::recycle(QImage image) {
+    if (!spare_ && fitsAsSpare(image))
+        spare_ = std::move(image);
+}
+
+void SnipEditor::prepareSpare() {
+    if (preparingSpare_ || !state_.editImage || state_.editImage->isNull())
+        return;
+    if (spare_ && fitsAsSpare(*spare_))
+        return;
+    spare_.reset();
+    preparingSpare_ = true;
+    const QSize size = state_.editImage->size();
+    const QImage::Format format = state_.editImage->format();
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        preparingSpare_ = false;
+        // Taken out of the future, so that the buffer is not shared and can be written at once.
+        QImage image = watcher->future().takeResult();
+        if (fitsAsSpare(image))
+            spare_ = std::move(image);
+        else
+            prepareSpare(); // a new capture of another size came meanwhile
+    });
+    watcher->setFuture(QtConcurrent::run([size, format] {
+        QImage image(size, format);
+        if (!image.isNull())
+            image.fill(0); // touches every page here, off the user-interface thread
+        return image;
+    }));
+}
+
 void SnipEditor::changed() {
     if (toolBar_) {
         for (int i = 0; i < int(toolButtons_.size()); ++i)
@@ -347,9 +439,12 @@ void SnipEditor::changed() {
         clearButton_->setEnabled(!state_.undoStack.isEmpty());
     }
     if (preview_) {
+        if (dirtyRegion_)
+            preview_->imageEdited(*dirtyRegion_);
         preview_->relayout();
         preview_->update();
     }
+    dirtyRegion_.reset();
     Q_EMIT stateChanged();
 }
 

@@ -2,9 +2,13 @@
 
 #include "modules/snip/snip_state.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QRect>
+#include <QRegion>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
@@ -67,7 +71,9 @@ public:
     void setTextPrompt(TextPrompt prompt) { textPrompt_ = std::move(prompt); }
 
     // True while a save or the refresh of previewBytes is still running.
-    bool backgroundWorkPending() const { return pendingSaves_ > 0 || encoding_; }
+    bool backgroundWorkPending() const {
+        return pendingSaves_ > 0 || encoding_ || preparingSpare_ || backgroundTimer_.isActive();
+    }
 
     QPushButton* toolButton(EditTool tool) const {
         return toolBar_ ? toolButtons_[int(tool)] : nullptr;
@@ -82,7 +88,16 @@ private:
     std::optional<QPointF> imagePointAt(QPointF position) const;
     // editImage was replaced or changed: drops stale encodings and starts a fresh one.
     void imageChanged();
+    // editImage was replaced as a whole: the preview redraws all of it.
+    void imageReplaced();
+    void scheduleBackgroundWork(bool encode);
+    void runBackgroundWork();
     void encodePreviewBytes();
+    // Keeps one buffer the size of editImage ready for the next snapshot, made off the
+    // user-interface thread; recycle offers a buffer no longer needed for that role.
+    void prepareSpare();
+    void recycle(QImage image);
+    bool fitsAsSpare(const QImage& image) const;
     // Shows the state in the widgets and tells the screen.
     void changed();
 
@@ -94,9 +109,14 @@ private:
     QPushButton* clearButton_ = nullptr;
     TextPrompt textPrompt_;
 
+    std::optional<QRegion> dirtyRegion_;   // the part of editImage the last edit changed
     std::optional<QPointF> pressPosition_; // a drag tool's press, until the drag starts
     quint64 generation_ = 0;               // grows with every change of editImage
+    QTimer backgroundTimer_;
+    bool encodeWanted_ = false;
     bool encoding_ = false;
+    std::optional<QImage> spare_;
+    bool preparingSpare_ = false;
     int pendingSaves_ = 0;
 };
 

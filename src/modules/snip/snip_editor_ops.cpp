@@ -10,30 +10,74 @@ QPoint roundedPoint(QPointF point) {
     return {raster::roundToInt(point.x()), raster::roundToInt(point.y())};
 }
 
-void applyToolEdit(QImage& image, EditTool tool, QPointF a, QPointF b, int& nextNumber) {
+QRegion applyToolEdit(QImage& image, EditTool tool, QPointF a, QPointF b, int& nextNumber) {
     const QPoint from = roundedPoint(a);
     const QPoint to = roundedPoint(b);
     const raster::ImageRect area = raster::normalizedImageRect(a, b, image.width(), image.height());
+    const QRect whole = image.rect();
+    const int l = raster::roundToInt(area.left), t = raster::roundToInt(area.top);
+    const int r = raster::roundToInt(area.right), bottom = raster::roundToInt(area.bottom);
+    // Points far outside the image (only the harness passes such) mark the whole image.
+    const auto near = [&](QPoint p) {
+        return whole.adjusted(-4096, -4096, 4096, 4096).contains(p);
+    };
+    const int reach = raster::dotRadius + 1;
+    // A thick line's pixels, as a few boxes along it rather than one box around it.
+    const auto lineRegion = [&](QPoint p, QPoint q) {
+        QRegion region;
+        // Boxes along the line's minor axis: one for a horizontal or vertical line.
+        const int steps =
+            std::max(1, std::min(std::abs(q.x() - p.x()), std::abs(q.y() - p.y())) / 32);
+        QPoint previous = p;
+        for (int i = 1; i <= steps; ++i) {
+            const QPoint next = p + (q - p) * i / steps;
+            region +=
+                QRect(QPoint(std::min(previous.x(), next.x()), std::min(previous.y(), next.y())),
+                      QPoint(std::max(previous.x(), next.x()), std::max(previous.y(), next.y())))
+                    .adjusted(-reach - 1, -reach - 1, reach + 1, reach + 1);
+            previous = next;
+        }
+        return region;
+    };
     switch (tool) {
-    case EditTool::arrow:
+    case EditTool::arrow: {
         raster::drawArrow(image, from.x(), from.y(), to.x(), to.y());
-        break;
+        if (!near(from) || !near(to))
+            return whole;
+        const int barbs = raster::barbLength + reach;
+        return (lineRegion(from, to) + QRect(to, to).adjusted(-barbs, -barbs, barbs, barbs)) &
+               whole;
+    }
     case EditTool::rectangle:
         raster::drawRect(image, area);
-        break;
+        return (lineRegion({l, t}, {r, t}) + lineRegion({r, t}, {r, bottom}) +
+                lineRegion({r, bottom}, {l, bottom}) + lineRegion({l, bottom}, {l, t})) &
+               whole;
     case EditTool::highlight:
         raster::fillRectAlpha(image, area);
-        break;
+        return QRegion(QRect(QPoint(l, t), QPoint(r, bottom))) & whole;
     case EditTool::text:
-        break;
+        return {};
     case EditTool::blur:
         raster::pixelateRect(image, area);
-        break;
-    case EditTool::number:
-        raster::drawNumber(image, from.x(), from.y(), nextNumber);
-        ++nextNumber;
-        break;
+        return QRegion(QRect(QPoint(l, t), QPoint(r, bottom))) & whole;
+    case EditTool::number: {
+        const int number = nextNumber++;
+        raster::drawNumber(image, from.x(), from.y(), number);
+        if (!whole.contains(from))
+            return whole; // the disc is clamped onto the border
+        const int radius = raster::markerRadius;
+        const int digits = int(QString::number(qAbs(qint64(number))).size());
+        // The digits' coverage stays within their line box plus one text size around it.
+        const QRect text(from.x() - raster::markerTextLeft - raster::textPixelSize,
+                         from.y() - raster::markerTextUp - raster::textPixelSize,
+                         (digits + 2) * raster::textPixelSize, 4 * raster::textPixelSize);
+        return (QRegion(from.x() - radius, from.y() - radius, 2 * radius + 1, 2 * radius + 1) +
+                text) &
+               whole;
     }
+    }
+    return whole;
 }
 
 QString labelText(const QString& input) {

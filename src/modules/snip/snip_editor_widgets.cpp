@@ -59,33 +59,111 @@ void EditorPreview::resizeEvent(QResizeEvent* event) {
     relayout();
 }
 
+QPainterPath EditorPreview::panelPath() const {
+    QPainterPath panel;
+    panel.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme::snipPreviewRadius,
+                         theme::snipPreviewRadius);
+    return panel;
+}
+
+void EditorPreview::imageEdited(const QRegion& imageRegion) {
+    pendingRegion_ += imageRegion;
+}
+
+const QImage& EditorPreview::renderedPanel() {
+    relayout();
+    render();
+    return panel_;
+}
+
+void EditorPreview::renderPart(const QRegion& clip) {
+    QPainter painter(&panel_);
+    // One plain rectangle clip at a time: with it the scaled drawing touches only the pixels
+    // inside, which a clip made of many rectangles does not guarantee.
+    for (const QRect& box : clip) {
+        painter.setClipRect(box);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(box, theme::color(theme::snipPreviewFill));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (state_.editImage && state_.previewRect) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(*state_.previewRect, *state_.editImage);
+        }
+    }
+    // Outside the rounded outline the panel stays transparent; only the corners can be there,
+    // so a clip away from them costs nothing more.
+    const int r = theme::snipPreviewRadius + 1;
+    const QRect w = rect();
+    const QRegion corners = QRegion(0, 0, r, r) + QRegion(w.width() - r, 0, r, r) +
+                            QRegion(0, w.height() - r, r, r) +
+                            QRegion(w.width() - r, w.height() - r, r, r);
+    if (clip.intersects(corners)) {
+        QPainterPath outside;
+        outside.addRect(QRectF(w));
+        outside = outside.subtracted(panelPath());
+        painter.setClipRegion(clip & corners);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillPath(outside, Qt::transparent);
+    }
+}
+
+void EditorPreview::render() {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    const bool showsImage = state_.editImage && state_.previewBytes && state_.previewRect;
+    const qint64 key = showsImage ? state_.editImage->cacheKey() : 0;
+    const QRectF shown = showsImage ? *state_.previewRect : QRectF();
+    const bool geometryChanged =
+        panel_.size() != pixels || panel_.devicePixelRatio() != ratio || renderedRect_ != shown;
+    if (geometryChanged) {
+        panel_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        panel_.setDevicePixelRatio(ratio);
+    }
+    if (geometryChanged || wholeImageStale_ || (key != renderedKey_ && pendingRegion_.isEmpty())) {
+        renderPart(QRegion(rect()));
+    } else if (key != renderedKey_) {
+        // Each edited box's place in the panel, widened by the reach of the smooth scaling
+        // filter, so that every panel pixel that samples an edited one is redrawn.
+        const QSize imageSize = state_.editImage->size();
+        const double reach = 2 + 2 * shown.width() / imageSize.width();
+        QRegion clip;
+        for (const QRect& box : pendingRegion_) {
+            const QPointF topLeft = snipedit::toCanvas(box.topLeft(), shown, imageSize);
+            const QPointF bottomRight =
+                snipedit::toCanvas(QPointF(box.right() + 1, box.bottom() + 1), shown, imageSize);
+            clip +=
+                QRectF(topLeft, bottomRight).adjusted(-reach, -reach, reach, reach).toAlignedRect();
+        }
+        renderPart(clip & rect());
+    }
+    renderedRect_ = shown;
+    renderedKey_ = key;
+    wholeImageStale_ = false;
+    pendingRegion_ = QRegion();
+}
+
 void EditorPreview::paintEvent(QPaintEvent*) {
     relayout();
+    render();
     QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), panel_);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath panel;
-    panel.addRoundedRect(frame, theme::snipPreviewRadius, theme::snipPreviewRadius);
-    painter.fillPath(panel, theme::color(theme::snipPreviewFill));
-
     if (!state_.editImage || !state_.previewBytes || !state_.previewRect) {
         painter.setPen(theme::color(theme::snipPreviewPlaceholder));
         painter.drawText(rect(), Qt::AlignCenter,
                          QStringLiteral("Aquí se mostrará la vista previa de la captura"));
-    } else {
+    } else if (state_.dragStart && state_.dragCurrent) {
         painter.save();
-        painter.setClipPath(panel);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(*state_.previewRect, *state_.editImage);
+        painter.setClipPath(panelPath());
+        SelectionPainter{*state_.dragStart, *state_.dragCurrent, *state_.previewRect,
+                         state_.editImage->size(), state_.tool}
+            .paint(painter);
         painter.restore();
-        if (state_.dragStart && state_.dragCurrent)
-            SelectionPainter{*state_.dragStart, *state_.dragCurrent, *state_.previewRect,
-                             state_.editImage->size(), state_.tool}
-                .paint(painter);
     }
     painter.setPen(QPen(theme::color(theme::snipPreviewBorder), 1));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(panel);
+    painter.drawPath(panelPath());
 }
 
 void EditorPreview::mousePressEvent(QMouseEvent* event) {

@@ -3,8 +3,11 @@
 #include "modules/snip/snip_state.h"
 
 #include <QDialog>
+#include <QImage>
+#include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QSize>
 #include <QWidget>
 
@@ -34,6 +37,8 @@ struct SelectionPainter {
 // The preview panel: the edit image fitted into a dark bordered panel, or a hint while there
 // is none. It keeps the state's previewRect up to date with its layout and hands pointer input
 // to the editor; it draws the image itself, so an edit shows without any re-encoding.
+// The scaled image is kept in a panel-sized picture; an edit redraws only the part of it that
+// covers the edited pixels, and a drag repaints from it without scaling anything.
 class EditorPreview final : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +46,13 @@ public:
 
     // Recomputes previewRect for the current size and image.
     void relayout();
+    // The last edit changed this part of the edit image (image pixels).
+    void imageEdited(const QRegion& imageRegion);
+    // The edit image was replaced or changed as a whole.
+    void imageReplaced() { wholeImageStale_ = true; }
+
+    // The panel as last rendered: fill and scaled image, without outline or border (tests).
+    const QImage& renderedPanel();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,8 +62,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QPainterPath panelPath() const;
+    // Brings the rendered panel up to date, redrawing as little as the changes allow.
+    void render();
+    void renderPart(const QRegion& clip);
+
     SnipScreenState& state_;
     SnipEditor& editor_;
+    QImage panel_;
+    QRectF renderedRect_;
+    qint64 renderedKey_ = 0;
+    bool wholeImageStale_ = true;
+    QRegion pendingRegion_; // image pixels edited since the last render
 };
 
 // The "Agregar texto" dialog: one line of text, "Cancelar" and "Agregar".

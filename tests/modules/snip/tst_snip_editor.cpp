@@ -55,6 +55,18 @@ struct Fixture {
     SnipEditor editor;
 };
 
+// The largest difference of one channel between two images of the same size.
+int largestDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            largest = std::max({largest, qAbs(qRed(p) - qRed(q)), qAbs(qGreen(p) - qGreen(q)),
+                                qAbs(qBlue(p) - qBlue(q)), qAbs(qAlpha(p) - qAlpha(q))});
+        }
+    return largest;
+}
+
 QImage marked(QImage image, const QList<std::pair<QPoint, int>>& markers) {
     for (const auto& [at, number] : markers)
         raster::drawNumber(image, at.x(), at.y(), number);
@@ -75,12 +87,14 @@ private Q_SLOTS:
     void editsOfEachTool();
     void undoKeepsTwentyAndNeverLowersNumbering();
     void clearGoesBackToTheOldestSnapshot();
+    void snapshotsHoldWhileBuffersAreReused();
     void toolBarButtons();
     void textLabelsAndTakenBackSnapshots_data();
     void textLabelsAndTakenBackSnapshots();
     void textDialogItself();
     void pointerGestures();
     void previewBytesCatchUpWithEdits();
+    void previewRedrawsEditedPartsExactly();
     void savingTwiceGivesTwoFiles();
     void failedSaveIsReported();
     void copyAgain();
@@ -237,6 +251,35 @@ void SnipEditorTest::clearGoesBackToTheOldestSnapshot() {
     f.state.status = QStringLiteral("sin cambios");
     f.editor.clearEdits(); // nothing to clear
     QCOMPARE(f.state.status, QStringLiteral("sin cambios"));
+}
+
+void SnipEditorTest::snapshotsHoldWhileBuffersAreReused() {
+    // Waiting between edits lets the editor prepare and recycle its pixel buffers, as it does
+    // at a user's pace; no snapshot may see a later edit.
+    Fixture f;
+    f.state.tool = EditTool::highlight;
+    QList<QImage> states{f.state.editImage->copy()};
+    for (int i = 0; i < 23; ++i) {
+        QTRY_VERIFY(!f.editor.backgroundWorkPending());
+        f.editor.applyEdit(QPointF(i, 0), QPointF(i + 3, 29));
+        states << f.state.editImage->copy();
+    }
+    for (int i = 0; i < 3; ++i) {
+        QTRY_VERIFY(!f.editor.backgroundWorkPending());
+        f.editor.undo();
+    }
+    QCOMPARE(*f.state.editImage, states[20]);
+    QTRY_VERIFY(!f.editor.backgroundWorkPending());
+    f.editor.applyEdit(QPointF(0, 0), QPointF(39, 29));
+    QImage expected = states[20];
+    raster::fillRectAlpha(expected, raster::ImageRect{0, 0, 39, 29});
+    QCOMPARE(*f.state.editImage, expected);
+    f.editor.undo();
+    for (int i = 20; i >= 3; --i) {
+        QCOMPARE(*f.state.editImage, states[i]);
+        f.editor.undo();
+    }
+    QVERIFY(f.state.undoStack.isEmpty());
 }
 
 void SnipEditorTest::toolBarButtons() {
@@ -432,6 +475,40 @@ void SnipEditorTest::previewBytesCatchUpWithEdits() {
     QTRY_VERIFY(!f.editor.backgroundWorkPending());
     decoded = imaging::decodeImage(*f.state.previewBytes);
     QCOMPARE(decoded->frames.first(), *f.state.editImage);
+}
+
+void SnipEditorTest::previewRedrawsEditedPartsExactly() {
+    // After each edit the panel, redrawn only where the edit reached, equals a panel drawn
+    // afresh, for reduced and enlarged captures and every tool that reports its reach. The
+    // smooth filter steps in fixed point from the first pixel it draws, so a part drawn on its
+    // own may differ by a level or two; anything left stale differs by far more.
+    for (const QSize& size : {QSize(300, 200), QSize(30, 20)}) {
+        Fixture f(QSize(517, 311));
+        captured(f.state, f.editor, capture(size.width(), size.height()));
+        auto* preview = static_cast<EditorPreview*>(f.editor.preview());
+        preview->renderedPanel();
+        const double w = size.width(), h = size.height();
+        const QList<std::tuple<EditTool, QPointF, QPointF>> edits{
+            {EditTool::arrow, {w * 0.1, h * 0.2}, {w * 0.8, h * 0.7}},
+            {EditTool::rectangle, {w * 0.9, h * 0.9}, {w * 0.3, h * 0.1}},
+            {EditTool::number, {w * 0.5, h * 0.5}, {w * 0.5, h * 0.5}},
+            {EditTool::highlight, {w * 0.2, h * 0.6}, {w * 0.4, h * 0.65}},
+            {EditTool::blur, {0, 0}, {w * 0.3, h * 0.3}},
+            {EditTool::arrow, {w - 1, h - 1}, {w - 1, 0}},
+        };
+        for (const auto& [tool, a, b] : edits) {
+            f.state.tool = tool;
+            f.editor.applyEdit(a, b);
+            const QImage partial = preview->renderedPanel().copy();
+            preview->imageReplaced();
+            QVERIFY(largestDifference(partial, preview->renderedPanel()) <= 2);
+        }
+        f.editor.undo();
+        const QImage afterUndo = preview->renderedPanel().copy();
+        preview->imageReplaced();
+        QCOMPARE(afterUndo, preview->renderedPanel());
+        QVERIFY(largestDifference(afterUndo, marked(afterUndo, {{{9, 9}, 9}})) > 100); // sane
+    }
 }
 
 void SnipEditorTest::savingTwiceGivesTwoFiles() {
