@@ -188,14 +188,24 @@ void SnipEditor::pushUndo() {
         // before it writes, and the snapshot keeps the old ones.
         state_.undoStack.append(image);
     }
-    if (state_.undoStack.size() > 20)
-        recycle(state_.undoStack.takeFirst());
+    if (state_.undoStack.size() > 20) {
+        // Kept until the edit is done: a text edit given up puts it back (see showTextDialog).
+        forgetDroppedSnapshot();
+        droppedSnapshot_ = state_.undoStack.takeFirst();
+    }
     scheduleBackgroundWork(false);
+}
+
+void SnipEditor::forgetDroppedSnapshot() {
+    if (droppedSnapshot_)
+        recycle(std::move(*droppedSnapshot_));
+    droppedSnapshot_.reset();
 }
 
 void SnipEditor::undo() {
     if (state_.undoStack.isEmpty())
         return;
+    forgetDroppedSnapshot();
     QImage undone = std::exchange(*state_.editImage, state_.undoStack.takeLast());
     recycle(std::move(undone));
     imageReplaced();
@@ -207,6 +217,7 @@ void SnipEditor::undo() {
 void SnipEditor::clearEdits() {
     if (state_.undoStack.isEmpty())
         return;
+    forgetDroppedSnapshot();
     state_.editImage = state_.undoStack.first();
     state_.undoStack.clear();
     state_.nextNumber = 1;
@@ -226,7 +237,13 @@ void SnipEditor::showTextDialog(QPointF a) {
     const QString text = answer ? snipedit::labelText(*answer) : QString();
     if (text.isEmpty()) {
         if (!state_.undoStack.isEmpty())
-            state_.undoStack.removeLast();
+            recycle(state_.undoStack.takeLast());
+        // The snapshot this edit pushed out of a full stack comes back, so that a label given
+        // up never costs the oldest undo step.
+        if (droppedSnapshot_) {
+            state_.undoStack.prepend(std::move(*droppedSnapshot_));
+            droppedSnapshot_.reset();
+        }
         changed();
         return;
     }
@@ -240,6 +257,7 @@ void SnipEditor::showTextDialog(QPointF a) {
 void SnipEditor::refreshPreview(const QString& message) {
     if (!state_.editImage)
         return;
+    forgetDroppedSnapshot();
     state_.status = message;
     state_.dragStart.reset();
     state_.dragCurrent.reset();

@@ -98,6 +98,7 @@ private:
     void prepareSpare();
     void recycle(QImage image);
     bool fitsAsSpare(const QImage& image) const;
+    void forgetDroppedSnapshot();
     // Shows the state in the widgets and tells the screen.
     void changed();
 
@@ -116,6 +117,7 @@ private:
     bool encodeWanted_ = false;
     bool encoding_ = false;
     std::optional<QImage> spare_;
+    std::optional<QImage> droppedSnapshot_; // pushed out of a full stack by the edit under way
     bool preparingSpare_ = false;
     int pendingSaves_ = 0;
 };

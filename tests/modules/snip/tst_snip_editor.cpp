@@ -91,6 +91,7 @@ private Q_SLOTS:
     void toolBarButtons();
     void textLabelsAndTakenBackSnapshots_data();
     void textLabelsAndTakenBackSnapshots();
+    void givingUpALabelKeepsAFullStack();
     void textDialogItself();
     void pointerGestures();
     void previewBytesCatchUpWithEdits();
@@ -380,6 +381,25 @@ void SnipEditorTest::textLabelsAndTakenBackSnapshots() {
     raster::drawText(reversed, drawn, 7, 9, qRgba(0, 0, 0, 180));
     raster::drawText(reversed, drawn, 5, 7, qRgba(255, 255, 255, 255));
     QVERIFY(reversed != expected);
+}
+
+void SnipEditorTest::givingUpALabelKeepsAFullStack() {
+    // With twenty snapshots, the label's snapshot pushes the oldest out; cancelling the label
+    // brings it back, so clearing still returns to the capture.
+    Fixture f;
+    const QImage base = *f.state.editImage;
+    f.state.tool = EditTool::highlight;
+    for (int i = 0; i < 20; ++i)
+        f.editor.applyEdit(QPointF(i, 0), QPointF(i, 0));
+    const QImage edited = *f.state.editImage;
+    f.state.tool = EditTool::text;
+    f.editor.setTextPrompt([](QWidget*) { return std::nullopt; });
+    f.editor.applyEdit(QPointF(3, 3), QPointF(3, 3));
+    QCOMPARE(f.state.undoStack.size(), 20);
+    QCOMPARE(f.state.undoStack.first(), base);
+    QCOMPARE(*f.state.editImage, edited);
+    f.editor.clearEdits();
+    QCOMPARE(*f.state.editImage, base);
 }
 
 void SnipEditorTest::textDialogItself() {
