@@ -157,10 +157,26 @@ void drawArrow(QImage& image, int x1, int y1, int x2, int y2) {
 void fillRectAlpha(QImage& image, const ImageRect& rect) {
     const Pixels pixels(image);
     const auto [l, t, r, b] = rounded(rect);
+    // The blend of every pixel with one colour and strength, as a table per channel: the same
+    // values as blendPixel at a fraction of the cost over a whole screen.
+    uchar table[3][256];
+    const int colour[3] = {highlightColor.red, highlightColor.green, highlightColor.blue};
+    for (int c = 0; c < 3; ++c)
+        for (int old = 0; old < 256; ++old)
+            table[c][old] = uchar(std::clamp(
+                (colour[c] * highlightStrength + old * (255 - highlightStrength)) / 255, 0, 255));
     // Only the part inside the image: the pixels outside would be skipped anyway.
-    for (int y = std::max(t, 0); y <= std::min(b, pixels.height - 1); ++y)
-        for (int x = std::max(l, 0); x <= std::min(r, pixels.width - 1); ++x)
-            pixels.blend(x, y, highlightColor, highlightStrength);
+    const int x0 = std::max(l, 0), x1 = std::min(r, pixels.width - 1);
+    for (int y = std::max(t, 0); y <= std::min(b, pixels.height - 1); ++y) {
+        if (x0 > x1)
+            break;
+        uchar* p = pixels.at(x0, y);
+        for (int x = x0; x <= x1; ++x, p += 4) {
+            p[0] = table[0][p[0]];
+            p[1] = table[1][p[1]];
+            p[2] = table[2][p[2]];
+        }
+    }
 }
 
 void pixelateRect(QImage& image, const ImageRect& rect) {

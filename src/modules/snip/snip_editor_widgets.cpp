@@ -85,9 +85,9 @@ void EditorPreview::renderPart(const QRegion& clip) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(box, theme::color(theme::snipPreviewFill));
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        if (state_.editImage && state_.previewRect) {
+        if (state_.editImage && state_.previewRect && !display_.isNull()) {
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(*state_.previewRect, *state_.editImage);
+            painter.drawImage(*state_.previewRect, display_);
         }
     }
     // Outside the rounded outline the panel stays transparent; only the corners can be there,
@@ -108,6 +108,23 @@ void EditorPreview::renderPart(const QRegion& clip) {
     }
 }
 
+void EditorPreview::updateDisplay(const QRegion& imageRegion) {
+    if (!state_.editImage || state_.editImage->isNull()) {
+        display_ = QImage();
+        return;
+    }
+    const QImage& source = *state_.editImage;
+    QRegion region = imageRegion;
+    if (display_.size() != source.size()) {
+        display_ = QImage(source.size(), QImage::Format_ARGB32_Premultiplied);
+        region = QRegion(source.rect());
+    }
+    QPainter painter(&display_);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& box : region)
+        painter.drawImage(box.topLeft(), source, box);
+}
+
 void EditorPreview::render() {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
@@ -120,9 +137,13 @@ void EditorPreview::render() {
         panel_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         panel_.setDevicePixelRatio(ratio);
     }
-    if (geometryChanged || wholeImageStale_ || (key != renderedKey_ && pendingRegion_.isEmpty())) {
+    const bool whole =
+        geometryChanged || wholeImageStale_ || (key != renderedKey_ && pendingRegion_.isEmpty());
+    if (whole) {
+        updateDisplay(showsImage ? QRegion(state_.editImage->rect()) : QRegion());
         renderPart(QRegion(rect()));
     } else if (key != renderedKey_) {
+        updateDisplay(pendingRegion_);
         // Each edited box's place in the panel, widened by the reach of the smooth scaling
         // filter, so that every panel pixel that samples an edited one is redrawn.
         const QSize imageSize = state_.editImage->size();

@@ -38,7 +38,9 @@ struct SelectionPainter {
 // is none. It keeps the state's previewRect up to date with its layout and hands pointer input
 // to the editor; it draws the image itself, so an edit shows without any re-encoding.
 // The scaled image is kept in a panel-sized picture; an edit redraws only the part of it that
-// covers the edited pixels, and a drag repaints from it without scaling anything.
+// covers the edited pixels, and a drag repaints from it without scaling anything. The scaling
+// draws from a premultiplied copy of the image, kept up to date box by box, because scaling
+// straight from the RGBA pixels takes several times longer.
 class EditorPreview final : public QWidget {
     Q_OBJECT
 public:
@@ -66,9 +68,13 @@ private:
     // Brings the rendered panel up to date, redrawing as little as the changes allow.
     void render();
     void renderPart(const QRegion& clip);
+    // Copies these pixels of the edit image into the display copy.
+    void updateDisplay(const QRegion& imageRegion);
 
     SnipScreenState& state_;
     SnipEditor& editor_;
+    // The edit image in the premultiplied format that smooth scaling draws fastest from.
+    QImage display_;
     QImage panel_;
     QRectF renderedRect_;
     qint64 renderedKey_ = 0;
