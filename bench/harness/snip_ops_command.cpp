@@ -39,10 +39,10 @@ int usage(const QString& problem) {
 }
 
 // Parses one operation; on a mistake returns nothing and fills `problem`.
-std::optional<Operation> parseOperation(const QString& spec, QString& problem) {
-    const qsizetype colon = spec.indexOf(QLatin1Char(':'));
-    const QString name = spec.left(colon);
-    const QString rest = colon < 0 ? QString() : spec.mid(colon + 1);
+std::optional<Operation> parseOperation(const QString& written, QString& problem) {
+    const qsizetype colon = written.indexOf(QLatin1Char(':'));
+    const QString name = written.left(colon);
+    const QString rest = colon < 0 ? QString() : written.mid(colon + 1);
     static const QList<std::pair<QString, EditTool>> tools{
         {QStringLiteral("arrow"), EditTool::arrow},
         {QStringLiteral("rectangle"), EditTool::rectangle},
@@ -58,7 +58,7 @@ std::optional<Operation> parseOperation(const QString& spec, QString& problem) {
             known = true;
         }
     if (!known || colon < 0) {
-        problem = QStringLiteral("Operación desconocida: %1").arg(spec);
+        problem = QStringLiteral("Operación desconocida: %1").arg(written);
         return std::nullopt;
     }
     const int coordinates = op.tool == EditTool::text || op.tool == EditTool::number ? 2 : 4;
@@ -70,7 +70,7 @@ std::optional<Operation> parseOperation(const QString& spec, QString& problem) {
         problem = QStringLiteral("La operación %1 espera %2 valores separados por comas: %3")
                       .arg(name)
                       .arg(expected)
-                      .arg(spec);
+                      .arg(written);
         return std::nullopt;
     }
     double values[4] = {0, 0, 0, 0};
@@ -80,7 +80,7 @@ std::optional<Operation> parseOperation(const QString& spec, QString& problem) {
         if (!ok || !std::isfinite(values[i]) || std::abs(values[i]) > coordinateLimit) {
             problem = QStringLiteral("Coordenada no válida en %1: %2 (se espera un número entre "
                                      "-1000000 y 1000000)")
-                          .arg(spec, parts[i]);
+                          .arg(written, parts[i]);
             return std::nullopt;
         }
     }

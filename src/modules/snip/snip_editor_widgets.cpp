@@ -85,7 +85,7 @@ void EditorPreview::renderPart(const QRegion& clip) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(box, theme::color(theme::snipPreviewFill));
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        if (state_.editImage && state_.previewRect && !display_.isNull()) {
+        if (state_.editImage && state_.previewBytes && state_.previewRect && !display_.isNull()) {
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawImage(*state_.previewRect, display_);
         }
@@ -128,6 +128,8 @@ void EditorPreview::updateDisplay(const QRegion& imageRegion) {
 void EditorPreview::render() {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (pixels.isEmpty())
+        return; // not laid out yet
     const bool showsImage = state_.editImage && state_.previewBytes && state_.previewRect;
     const qint64 key = showsImage ? state_.editImage->cacheKey() : 0;
     const QRectF shown = showsImage ? *state_.previewRect : QRectF();
