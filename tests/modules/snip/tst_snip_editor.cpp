@@ -1,3 +1,4 @@
+#include "app/theme.h"
 #include "imaging/codec.h"
 #include "modules/snip/annotation_raster.h"
 #include "modules/snip/snip_editor.h"
@@ -528,6 +529,13 @@ void SnipEditorTest::previewRedrawsEditedPartsExactly() {
         preview->imageReplaced();
         QCOMPARE(afterUndo, preview->renderedPanel());
         QVERIFY(largestDifference(afterUndo, marked(afterUndo, {{{9, 9}, 9}})) > 100); // sane
+
+        // Without preview bytes the panel holds no image, only the place for the hint.
+        f.state.previewBytes.reset();
+        f.editor.captureReplaced();
+        const QImage& empty = preview->renderedPanel();
+        QCOMPARE(empty.pixel(258, 155), theme::snipPreviewFill);
+        QCOMPARE(empty.pixel(0, 0), qRgba(0, 0, 0, 0)); // outside the rounded corner
     }
 }
 
