@@ -31,7 +31,7 @@ class EditorPreview;
 class SnipEditor : public QObject {
     Q_OBJECT
 public:
-    // Asks for a label's text; nothing when the user cancels. The result is already trimmed.
+    // Asks for a label's text; nothing when the user cancels. The editor trims the answer.
     using TextPrompt = std::function<std::optional<QString>(QWidget* parent)>;
 
     SnipEditor(SnipScreenState& state, QObject* parent = nullptr);
@@ -44,7 +44,10 @@ public:
     // Called by the screen after a capture has replaced editImage and previewBytes.
     void captureReplaced();
 
-    // Writes editImage as a new time-stamped PNG into the Snip folder.
+    // Writes editImage as it is now as a new time-stamped PNG into the Snip folder. Encoding
+    // and writing run off the user-interface thread; lastSavedPath and the status follow when
+    // the file is written (stateChanged), or the status names the failure. Saves are written
+    // one at a time, so two of them never share a time stamp.
     void saveEditedImage();
     // Puts editImage on the clipboard again.
     void copyImageAgain();
