@@ -11,6 +11,7 @@ using Command = int (*)(const QStringList& args);
 int runCompressCommand(const QStringList& args);
 int runApiCommand(const QStringList& args);
 int runQrCommand(const QStringList& args);
+int runSnipOpsCommand(const QStringList& args);
 
 // Prints `text` and a line feed on standard output / standard error, in UTF-8.
 void printLine(const QString& text);

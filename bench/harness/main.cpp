@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("compress"), runCompressCommand},
         {QStringLiteral("api"), runApiCommand},
         {QStringLiteral("qr"), runQrCommand},
+        {QStringLiteral("snip-ops"), runSnipOpsCommand},
     };
     // Painting (text, QR, PDF pages) needs a GUI application; no window is ever shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

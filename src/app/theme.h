@@ -99,6 +99,16 @@ inline constexpr int qrColorDotSize = 14;
 inline constexpr int qrChipHeight = 36;
 inline constexpr int qrColorDialogWidth = 380;
 inline constexpr int qrPreviewMinimum = 184; // the export area is scaled down to this at most
+// Snip editor.
+inline constexpr QRgb snipPreviewFill = 0xFF080C18;
+inline constexpr QRgb snipPreviewBorder = 0x33FFFFFF;      // thin light border, white at 20 %
+inline constexpr QRgb snipPreviewPlaceholder = 0x8CA9B3C7; // dim muted text
+inline constexpr QRgb snipSelectionStroke = 0xFFFFFFFF;
+inline constexpr QRgb snipHighlightPreview = 0x47FFEB3B; // (255, 235, 59) at 28 %
+inline constexpr int snipSelectionStrokeWidth = 2;
+inline constexpr int snipPreviewRadius = 14;
+inline constexpr int snipPreviewMinimumHeight = 220;
+inline constexpr int snipToolBarSpacing = 8;
 
 inline QColor color(QRgb argb) {
     return QColor::fromRgba(argb);

@@ -1,27 +1,469 @@
 #include "modules/snip/snip_editor.h"
 
+#include "app/theme.h"
+#include "components/buttons.h"
+#include "components/flow_layout.h"
+#include "imaging/codec.h"
+#include "models/app_error.h"
+#include "modules/snip/clipboard_export.h"
+#include "modules/snip/snip_editor_ops.h"
+#include "modules/snip/snip_editor_widgets.h"
+#include "modules/snip/snip_files.h"
+#include "platform/icons.h"
+#include "services/app_settings_service.h"
+
+#include <QColorSpace>
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleHints>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <cstring>
+#include <new>
+#include <utility>
+
 namespace zorbel {
 
-SnipEditor::SnipEditor(SnipScreenState& state, QObject* parent) : QObject(parent), state_(state) {}
+namespace {
+
+// Background work after an edit (the PNG bytes, the next spare buffer) waits this long, so
+// that its memory traffic never competes with painting the edit, and so that a quick series
+// of edits is encoded once.
+constexpr int backgroundDelayMs = 50;
+
+struct ToolInfo {
+    const char* label;
+    const char* icon;
+};
+
+// In EditTool order, which is also the tool bar's.
+constexpr std::array<ToolInfo, 6> toolInfo{{
+    {"Flecha", "arrow_forward"},
+    {"Rectángulo", "crop_square"},
+    {"Resaltador", "highlight"},
+    {"Texto", "text_fields"},
+    {"Difuminar", "blur_on"},
+    {"Número", "format_list_numbered"},
+}};
+
+// Filled for the selected tool, outlined for the others; re-polished only on a change so that
+// refreshing the bar after every edit costs nothing.
+void showSelected(QPushButton* button, bool selected, const char* icon) {
+    const QString variant = QString::fromLatin1(selected ? "filled" : "outlined");
+    if (button->property("variant").toString() == variant)
+        return;
+    button->setProperty("variant", variant);
+    button->setIcon(Icons::icon(QString::fromLatin1(icon),
+                                theme::color(selected ? theme::white : theme::outlinedButtonText),
+                                20));
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+}
+
+struct SaveOutcome {
+    QByteArray bytes;
+    QString path;
+    QString failure; // empty on success
+};
+
+// Writes of edited images, one at a time: two saves then can never share a time stamp and
+// so never replace each other's file.
+QMutex& saveLock() {
+    static QMutex lock;
+    return lock;
+}
+
+SaveOutcome encodeAndWrite(const QImage& image, const QString& folder) {
+    SaveOutcome outcome;
+    try {
+        outcome.bytes = imaging::encodePng(image);
+        const QMutexLocker locker(&saveLock());
+        outcome.path = writePng(outcome.bytes, folder);
+    } catch (const AppError& error) {
+        outcome.failure = error.text();
+    } catch (const std::bad_alloc&) {
+        outcome.failure = QStringLiteral("Exception: No hay memoria suficiente.");
+    } catch (const std::exception& error) {
+        outcome.failure = QStringLiteral("Exception: ") + QString::fromLocal8Bit(error.what());
+    }
+    return outcome;
+}
+
+} // namespace
+
+SnipEditor::SnipEditor(SnipScreenState& state, QObject* parent) : QObject(parent), state_(state) {
+    backgroundTimer_.setSingleShot(true);
+    backgroundTimer_.setInterval(backgroundDelayMs);
+    connect(&backgroundTimer_, &QTimer::timeout, this, &SnipEditor::runBackgroundWork);
+}
+
+SnipEditor::~SnipEditor() = default;
 
 QWidget* SnipEditor::toolBar() {
-    if (!toolBar_)
-        toolBar_ = new QWidget;
-    return toolBar_;
+    if (toolBar_)
+        return toolBar_;
+    auto* bar = new QWidget;
+    auto* flow = new FlowLayout(bar, theme::snipToolBarSpacing, theme::snipToolBarSpacing);
+    flow->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < int(toolInfo.size()); ++i) {
+        const auto tool = EditTool(i);
+        auto* button = makeOutlinedButton(QString::fromUtf8(toolInfo[i].label),
+                                          QString::fromLatin1(toolInfo[i].icon), bar);
+        connect(button, &QPushButton::clicked, this, [this, tool] { selectTool(tool); });
+        flow->addWidget(button);
+        toolButtons_[i] = button;
+    }
+    undoButton_ = makeOutlinedButton(QStringLiteral("Deshacer"), QStringLiteral("undo"), bar);
+    clearButton_ =
+        makeOutlinedButton(QStringLiteral("Limpiar edición"), QStringLiteral("delete_sweep"), bar);
+    connect(undoButton_, &QPushButton::clicked, this, &SnipEditor::undo);
+    connect(clearButton_, &QPushButton::clicked, this, &SnipEditor::clearEdits);
+    flow->addWidget(undoButton_);
+    flow->addWidget(clearButton_);
+    toolBar_ = bar;
+    changed();
+    return bar;
 }
 
 QWidget* SnipEditor::preview() {
     if (!preview_)
-        preview_ = new QWidget;
+        preview_ = new EditorPreview(state_, *this);
     return preview_;
 }
 
 void SnipEditor::captureReplaced() {
-    Q_EMIT stateChanged();
+    pressPosition_.reset();
+    state_.dragStart.reset();
+    state_.dragCurrent.reset();
+    // The screen has set previewBytes for the new image: only drop encodings of the old one.
+    ++generation_;
+    imageReplaced();
+    scheduleBackgroundWork(false);
+    changed();
 }
 
-void SnipEditor::saveEditedImage() {}
+void SnipEditor::selectTool(EditTool tool) {
+    if (state_.tool == tool)
+        return;
+    state_.tool = tool;
+    changed();
+}
 
-void SnipEditor::copyImageAgain() {}
+void SnipEditor::applyEdit(QPointF a, QPointF b) {
+    if (!state_.editImage)
+        return;
+    pushUndo();
+    if (state_.tool == EditTool::text) {
+        showTextDialog(a);
+        return;
+    }
+    dirtyRegion_ = snipedit::applyToolEdit(*state_.editImage, state_.tool, a, b, state_.nextNumber);
+    refreshPreview(QStringLiteral("Edición aplicada."));
+}
+
+void SnipEditor::pushUndo() {
+    if (!state_.editImage)
+        return;
+    QImage& image = *state_.editImage;
+    if (spare_ && spare_->isDetached() && spare_->size() == image.size() &&
+        spare_->format() == image.format() && spare_->bytesPerLine() == image.bytesPerLine()) {
+        // The snapshot keeps the pixels as they are; the edit goes on in a copy made in the
+        // spare buffer, whose memory is already in place. A fresh buffer here would stall the
+        // edit on faulting in megabytes of new pages.
+        QImage copy = std::move(*spare_);
+        spare_.reset();
+        std::memcpy(copy.bits(), image.constBits(), size_t(image.sizeInBytes()));
+        copy.setDevicePixelRatio(image.devicePixelRatio());
+        if (image.colorSpace().isValid())
+            copy.setColorSpace(image.colorSpace());
+        state_.undoStack.append(image);
+        image = std::move(copy);
+    } else {
+        // Implicit sharing makes this a deep copy in effect: the next edit copies the pixels
+        // before it writes, and the snapshot keeps the old ones.
+        state_.undoStack.append(image);
+    }
+    if (state_.undoStack.size() > 20) {
+        // Kept until the edit is done: a text edit given up puts it back (see showTextDialog).
+        forgetDroppedSnapshot();
+        droppedSnapshot_ = state_.undoStack.takeFirst();
+    }
+    scheduleBackgroundWork(false);
+}
+
+void SnipEditor::forgetDroppedSnapshot() {
+    if (droppedSnapshot_)
+        recycle(std::move(*droppedSnapshot_));
+    droppedSnapshot_.reset();
+}
+
+void SnipEditor::undo() {
+    if (state_.undoStack.isEmpty())
+        return;
+    forgetDroppedSnapshot();
+    QImage undone = std::exchange(*state_.editImage, state_.undoStack.takeLast());
+    recycle(std::move(undone));
+    imageReplaced();
+    state_.status = QStringLiteral("Último cambio deshecho.");
+    imageChanged();
+    changed();
+}
+
+void SnipEditor::clearEdits() {
+    if (state_.undoStack.isEmpty())
+        return;
+    forgetDroppedSnapshot();
+    state_.editImage = state_.undoStack.first();
+    state_.undoStack.clear();
+    state_.nextNumber = 1;
+    imageReplaced();
+    state_.status = QStringLiteral("Ediciones limpiadas.");
+    imageChanged();
+    changed();
+}
+
+void SnipEditor::showTextDialog(QPointF a) {
+    const QPointer<SnipEditor> alive = this;
+    QWidget* parent = preview_ ? preview_->window() : nullptr;
+    const std::optional<QString> answer =
+        textPrompt_ ? textPrompt_(parent) : TextLabelDialog::ask(parent);
+    if (!alive)
+        return;
+    const QString text = answer ? snipedit::labelText(*answer) : QString();
+    if (text.isEmpty()) {
+        if (!state_.undoStack.isEmpty())
+            recycle(state_.undoStack.takeLast());
+        // The snapshot this edit pushed out of a full stack comes back, so that a label given
+        // up never costs the oldest undo step.
+        if (droppedSnapshot_) {
+            state_.undoStack.prepend(std::move(*droppedSnapshot_));
+            droppedSnapshot_.reset();
+        }
+        changed();
+        return;
+    }
+    if (!state_.editImage)
+        return;
+    snipedit::drawTextLabel(*state_.editImage, text, a);
+    imageReplaced();
+    refreshPreview(QStringLiteral("Texto agregado."));
+}
+
+void SnipEditor::refreshPreview(const QString& message) {
+    if (!state_.editImage)
+        return;
+    forgetDroppedSnapshot();
+    state_.status = message;
+    state_.dragStart.reset();
+    state_.dragCurrent.reset();
+    imageChanged();
+    changed();
+}
+
+void SnipEditor::saveEditedImage() {
+    if (!state_.editImage)
+        return;
+    // The folder is resolved here, on the user-interface thread, where the platform lives.
+    QString folder = state_.outputFolder.trimmed();
+    if (folder.isEmpty())
+        folder = AppSettingsService::defaultSnipFolder();
+    const QImage image = *state_.editImage;
+    const quint64 generation = generation_;
+    ++pendingSaves_;
+    auto* watcher = new QFutureWatcher<SaveOutcome>(this);
+    connect(watcher, &QFutureWatcher<SaveOutcome>::finished, this, [this, watcher, generation] {
+        watcher->deleteLater();
+        --pendingSaves_;
+        const SaveOutcome outcome = watcher->result();
+        if (outcome.failure.isEmpty()) {
+            state_.lastSavedPath = outcome.path;
+            if (generation == generation_)
+                state_.previewBytes = outcome.bytes;
+            state_.status = QStringLiteral("Imagen editada guardada.");
+        } else {
+            state_.status =
+                QStringLiteral("No se pudo guardar la imagen editada: ") + outcome.failure;
+        }
+        changed();
+    });
+    watcher->setFuture(QtConcurrent::run(encodeAndWrite, image, folder));
+}
+
+void SnipEditor::copyImageAgain() {
+    if (!state_.editImage)
+        return;
+    try {
+        copyImageToClipboard(*state_.editImage);
+        state_.status = QStringLiteral("Imagen editada copiada al portapapeles.");
+    } catch (const AppError& error) {
+        state_.status = QStringLiteral("No se pudo copiar la imagen: ") + error.text();
+    } catch (const std::exception& error) {
+        state_.status = QStringLiteral("No se pudo copiar la imagen: Exception: ") +
+                        QString::fromLocal8Bit(error.what());
+    }
+    changed();
+}
+
+void SnipEditor::pointerPressed(QPointF position) {
+    pressPosition_.reset();
+    state_.dragStart.reset();
+    state_.dragCurrent.reset();
+    if (state_.tool == EditTool::text || state_.tool == EditTool::number) {
+        if (const auto p = imagePointAt(position))
+            applyEdit(*p, *p);
+        return;
+    }
+    pressPosition_ = position;
+}
+
+void SnipEditor::pointerMoved(QPointF position) {
+    if (pressPosition_) {
+        const int threshold = QGuiApplication::styleHints()->startDragDistance();
+        if ((position - *pressPosition_).manhattanLength() < threshold)
+            return;
+        const auto start = imagePointAt(*pressPosition_);
+        pressPosition_.reset();
+        if (!start)
+            return; // a drag that starts outside the image sets no start point
+        state_.dragStart = state_.dragCurrent = *start;
+    }
+    if (!state_.dragStart)
+        return;
+    if (const auto p = imagePointAt(position))
+        state_.dragCurrent = *p;
+    if (preview_)
+        preview_->update();
+}
+
+void SnipEditor::pointerReleased() {
+    pressPosition_.reset();
+    if (state_.dragStart && state_.dragCurrent) {
+        const QPointF a = *state_.dragStart;
+        const QPointF b = *state_.dragCurrent;
+        applyEdit(a, b);
+    }
+    state_.dragStart.reset();
+    state_.dragCurrent.reset();
+    if (preview_)
+        preview_->update();
+}
+
+std::optional<QPointF> SnipEditor::imagePointAt(QPointF position) const {
+    if (!state_.editImage || !state_.previewRect)
+        return std::nullopt;
+    return snipedit::toImagePoint(position, *state_.previewRect, state_.editImage->size());
+}
+
+void SnipEditor::imageReplaced() {
+    if (preview_)
+        preview_->imageReplaced();
+}
+
+void SnipEditor::imageChanged() {
+    ++generation_;
+    scheduleBackgroundWork(true);
+}
+
+void SnipEditor::scheduleBackgroundWork(bool encode) {
+    encodeWanted_ = encodeWanted_ || encode;
+    backgroundTimer_.start();
+}
+
+void SnipEditor::runBackgroundWork() {
+    if (encodeWanted_) {
+        encodeWanted_ = false;
+        encodePreviewBytes();
+    }
+    prepareSpare();
+}
+
+void SnipEditor::encodePreviewBytes() {
+    if (encoding_ || !state_.editImage)
+        return;
+    encoding_ = true;
+    const quint64 generation = generation_;
+    const QImage image = *state_.editImage;
+    auto* watcher = new QFutureWatcher<std::optional<QByteArray>>(this);
+    connect(watcher, &QFutureWatcher<std::optional<QByteArray>>::finished, this,
+            [this, watcher, generation] {
+                watcher->deleteLater();
+                encoding_ = false;
+                if (generation != generation_) {
+                    scheduleBackgroundWork(true); // the image changed meanwhile: the newest
+                    return;
+                }
+                if (const auto bytes = watcher->result()) {
+                    state_.previewBytes = *bytes;
+                    Q_EMIT stateChanged();
+                }
+            });
+    watcher->setFuture(QtConcurrent::run([image]() -> std::optional<QByteArray> {
+        try {
+            return imaging::encodePng(image);
+        } catch (...) {
+            return std::nullopt; // the bytes stay as they were; the next change tries again
+        }
+    }));
+}
+
+bool SnipEditor::fitsAsSpare(const QImage& image) const {
+    return state_.editImage && image.isDetached() && image.size() == state_.editImage->size() &&
+           image.format() == state_.editImage->format();
+}
+
+void SnipEditor::recycle(QImage image) {
+    if (!spare_ && fitsAsSpare(image))
+        spare_ = std::move(image);
+}
+
+void SnipEditor::prepareSpare() {
+    if (preparingSpare_ || !state_.editImage || state_.editImage->isNull())
+        return;
+    if (spare_ && fitsAsSpare(*spare_))
+        return;
+    spare_.reset();
+    preparingSpare_ = true;
+    const QSize size = state_.editImage->size();
+    const QImage::Format format = state_.editImage->format();
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        preparingSpare_ = false;
+        // Taken out of the future, so that the buffer is not shared and can be written at once.
+        QImage image = watcher->future().takeResult();
+        if (fitsAsSpare(image))
+            spare_ = std::move(image);
+        else
+            prepareSpare(); // a new capture of another size came meanwhile
+    });
+    watcher->setFuture(QtConcurrent::run([size, format] {
+        QImage image(size, format);
+        if (!image.isNull())
+            image.fill(0); // touches every page here, off the user-interface thread
+        return image;
+    }));
+}
+
+void SnipEditor::changed() {
+    if (toolBar_) {
+        for (int i = 0; i < int(toolButtons_.size()); ++i)
+            showSelected(toolButtons_[i], state_.tool == EditTool(i), toolInfo[i].icon);
+        undoButton_->setEnabled(!state_.undoStack.isEmpty());
+        clearButton_->setEnabled(!state_.undoStack.isEmpty());
+    }
+    if (preview_) {
+        if (dirtyRegion_)
+            preview_->imageEdited(*dirtyRegion_);
+        preview_->relayout();
+        preview_->update();
+    }
+    dirtyRegion_.reset();
+    Q_EMIT stateChanged();
+}
 
 } // namespace zorbel

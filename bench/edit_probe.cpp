@@ -1,0 +1,132 @@
+// Times one annotation edit on a 1920 × 1080 capture, from the end of the gesture (release of
+// a drag, press of a click) to the editor preview painted, for every tool, inside a window the
+// size of a maximised Snip screen's editor. Between edits the event loop runs for 250 ms, the
+// pace of the next gesture, so the background work of an edit (the PNG bytes, the next
+// snapshot buffer) runs as it does in use.
+// Usage: zorbel-edit-probe [RUNS]
+// Prints "tool=NAME ms=V" per edit, then "png_encode_ms=V": what re-encoding the whole image
+// as PNG, which no edit waits for, takes once.
+
+#include "app/theme.h"
+#include "imaging/codec.h"
+#include "modules/snip/snip_editor.h"
+#include "modules/snip/snip_editor_ops.h"
+#include "platform/memory.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QThread>
+#include <QVBoxLayout>
+#include <QWidget>
+#include <QWindow>
+#include <cstdio>
+
+using namespace zorbel;
+
+namespace {
+
+// A desktop-like picture: smooth bands with fine detail, so the PNG encoder has real work.
+QImage desktop() {
+    QImage image(1920, 1080, QImage::Format_RGBA8888);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            const int noise = int(random.bounded(24));
+            row[4 * x] = uchar((x / 8 + noise) & 0xFF);
+            row[4 * x + 1] = uchar((y / 4 + noise) & 0xFF);
+            row[4 * x + 2] = uchar(((x + y) / 16) & 0xFF);
+            row[4 * x + 3] = 255;
+        }
+    }
+    return image;
+}
+
+void pump(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    keepLargeBlocksForReuse(); // as the program does at start-up
+    QApplication app(argc, argv);
+    theme::apply(app);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+
+    SnipScreenState state;
+    SnipEditor editor(state);
+    editor.setTextPrompt([](QWidget*) { return QStringLiteral("Paso 1: revisar"); });
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(editor.toolBar());
+    layout->addWidget(editor.preview(), 1);
+    // The content area of a maximised window on a 1920 × 1080 display, less the header and
+    // the action rows around the editor.
+    window.resize(1620, 760);
+    window.show();
+    while (!window.windowHandle() || !window.windowHandle()->isExposed())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+
+    const QImage capture = desktop();
+    state.editImage = capture;
+    state.previewBytes = imaging::encodePng(capture);
+    editor.captureReplaced();
+    pump(200);
+
+    QWidget* preview = editor.preview();
+    const auto at = [&](QPointF pixel) {
+        return snipedit::toCanvas(pixel, *state.previewRect, state.editImage->size());
+    };
+    struct Case {
+        const char* name;
+        EditTool tool;
+        QPointF a, b;
+    };
+    const Case cases[] = {
+        {"arrow", EditTool::arrow, {200, 200}, {1500, 900}},
+        {"rectangle", EditTool::rectangle, {100, 100}, {1800, 1000}},
+        {"highlight", EditTool::highlight, {400, 300}, {900, 340}},
+        {"blur", EditTool::blur, {1200, 600}, {1600, 800}},
+        {"highlight-all", EditTool::highlight, {0, 0}, {1919, 1079}},
+        {"blur-all", EditTool::blur, {0, 0}, {1919, 1079}},
+        {"number", EditTool::number, {960, 540}, {960, 540}},
+        {"text", EditTool::text, {300, 300}, {300, 300}},
+    };
+    for (const Case& c : cases) {
+        editor.selectTool(c.tool);
+        pump(250); // the click on the tool button, a moment before the gesture
+        for (int run = 0; run < runs; ++run) {
+            const QPointF shift(run % 5, run % 7);
+            const bool click = c.tool == EditTool::number || c.tool == EditTool::text;
+            QElapsedTimer clock;
+            if (click) {
+                clock.start();
+                editor.pointerPressed(at(c.a + shift));
+            } else {
+                editor.pointerPressed(at(c.a + shift));
+                editor.pointerMoved(at(c.a + shift) + QPointF(20, 20));
+                editor.pointerMoved(at(c.b - shift));
+                clock.start();
+                editor.pointerReleased();
+            }
+            preview->repaint();
+            std::printf("tool=%s ms=%.3f\n", c.name, double(clock.nsecsElapsed()) / 1e6);
+            std::fflush(stdout);
+            pump(250); // the next gesture: the background work runs meanwhile
+        }
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray png = imaging::encodePng(*state.editImage);
+    std::printf("png_encode_ms=%.3f\n", double(clock.nsecsElapsed()) / 1e6);
+    while (editor.backgroundWorkPending())
+        pump(20);
+    return png.isEmpty() ? 1 : 0;
+}

@@ -1,0 +1,161 @@
+// zorbel-bench snip-ops: burns annotations into an image exactly as the Snip editor does and
+// writes the result into the Snip folder's naming scheme, for checks on images of any size.
+
+#include "bench/harness/commands.h"
+
+#include "imaging/codec.h"
+#include "models/app_error.h"
+#include "modules/snip/snip_editor_ops.h"
+#include "modules/snip/snip_files.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QList>
+
+#include <cmath>
+#include <new>
+
+namespace zorbel::bench {
+
+namespace {
+
+// Far beyond any screen; keeps a mistyped coordinate from walking a line for minutes.
+constexpr double coordinateLimit = 1000000;
+
+struct Operation {
+    EditTool tool = EditTool::arrow;
+    QPointF a;
+    QPointF b;
+    QString text;
+};
+
+int usage(const QString& problem) {
+    printError(problem);
+    printError(QStringLiteral(
+        "Uso: zorbel-bench snip-ops --in ARCHIVO --out-dir CARPETA OPERACIÓN...\n"
+        "Operaciones (píxeles de la imagen): arrow:AX,AY,BX,BY rectangle:AX,AY,BX,BY "
+        "highlight:AX,AY,BX,BY blur:AX,AY,BX,BY number:X,Y text:X,Y,TEXTO"));
+    return 2;
+}
+
+// Parses one operation; on a mistake returns nothing and fills `problem`.
+std::optional<Operation> parseOperation(const QString& written, QString& problem) {
+    const qsizetype colon = written.indexOf(QLatin1Char(':'));
+    const QString name = written.left(colon);
+    const QString rest = colon < 0 ? QString() : written.mid(colon + 1);
+    static const QList<std::pair<QString, EditTool>> tools{
+        {QStringLiteral("arrow"), EditTool::arrow},
+        {QStringLiteral("rectangle"), EditTool::rectangle},
+        {QStringLiteral("highlight"), EditTool::highlight},
+        {QStringLiteral("text"), EditTool::text},
+        {QStringLiteral("blur"), EditTool::blur},
+        {QStringLiteral("number"), EditTool::number}};
+    Operation op;
+    bool known = false;
+    for (const auto& [toolName, tool] : tools)
+        if (toolName == name) {
+            op.tool = tool;
+            known = true;
+        }
+    if (!known || colon < 0) {
+        problem = QStringLiteral("Operación desconocida: %1").arg(written);
+        return std::nullopt;
+    }
+    const int coordinates = op.tool == EditTool::text || op.tool == EditTool::number ? 2 : 4;
+    QStringList parts = rest.split(QLatin1Char(','));
+    if (op.tool == EditTool::text && parts.size() > 3) // the text may hold commas
+        parts = QStringList{parts[0], parts[1], parts.mid(2).join(QLatin1Char(','))};
+    const qsizetype expected = op.tool == EditTool::text ? 3 : coordinates;
+    if (parts.size() != expected) {
+        problem = QStringLiteral("La operación %1 espera %2 valores separados por comas: %3")
+                      .arg(name)
+                      .arg(expected)
+                      .arg(written);
+        return std::nullopt;
+    }
+    double values[4] = {0, 0, 0, 0};
+    for (int i = 0; i < coordinates; ++i) {
+        bool ok = false;
+        values[i] = parts[i].trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(values[i]) || std::abs(values[i]) > coordinateLimit) {
+            problem = QStringLiteral("Coordenada no válida en %1: %2 (se espera un número entre "
+                                     "-1000000 y 1000000)")
+                          .arg(written, parts[i]);
+            return std::nullopt;
+        }
+    }
+    op.a = QPointF(values[0], values[1]);
+    op.b = coordinates == 4 ? QPointF(values[2], values[3]) : op.a;
+    if (op.tool == EditTool::text)
+        op.text = parts[2];
+    return op;
+}
+
+QImage readImage(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(
+            QStringLiteral("No se pudo leer el archivo %1: %2").arg(path, file.errorString()));
+    const auto decoded = imaging::decodeImage(file.readAll());
+    if (!decoded || decoded->frames.isEmpty())
+        throw AppError(QStringLiteral("El archivo %1 no es una imagen reconocida.").arg(path));
+    return decoded->frames.first();
+}
+
+} // namespace
+
+int runSnipOpsCommand(const QStringList& args) {
+    QString input;
+    QString outDir;
+    QList<Operation> operations;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (arg == QLatin1String("--in") && hasValue) {
+            input = args[++i];
+        } else if (arg == QLatin1String("--out-dir") && hasValue) {
+            outDir = args[++i];
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            return usage(QStringLiteral("Opción desconocida o sin valor: %1").arg(arg));
+        } else {
+            QString problem;
+            const auto op = parseOperation(arg, problem);
+            if (!op)
+                return usage(problem);
+            operations << *op;
+        }
+    }
+    if (input.isEmpty())
+        return usage(QStringLiteral("Falta --in."));
+    if (outDir.trimmed().isEmpty())
+        return usage(QStringLiteral("Falta --out-dir."));
+
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        QImage image = readImage(input);
+        int nextNumber = 1;
+        for (const Operation& op : operations) {
+            if (op.tool != EditTool::text) {
+                snipedit::applyToolEdit(image, op.tool, op.a, op.b, nextNumber);
+                continue;
+            }
+            // Like the editor's dialog: surrounding blanks go, a blank text adds nothing.
+            const QString text = snipedit::labelText(op.text);
+            if (!text.isEmpty())
+                snipedit::drawTextLabel(image, text, op.a);
+        }
+        const QString path = writePng(imaging::encodePng(image), outDir);
+        printLine(path);
+    } catch (const AppError& error) {
+        printError(QStringLiteral("Error: ") + error.message());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        printError(QStringLiteral("Error: No hay memoria suficiente."));
+        return 1;
+    }
+    printLine(totalLine(1, QStringLiteral("files"), double(clock.nsecsElapsed()) / 1e9));
+    return 0;
+}
+
+} // namespace zorbel::bench

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "modules/snip/snip_state.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QRegion>
+#include <QSizeF>
+#include <QString>
+
+#include <optional>
+
+// The editor's geometry and the edits it burns into the image, free of widgets so that the
+// preview, the tests and the headless harness share one and the same arithmetic.
+namespace zorbel::snipedit {
+
+// An image point rounded to whole pixels, halves away from zero.
+QPoint roundedPoint(QPointF point);
+
+// Burns one edit of `tool` spanned by image points a and b into `image`, the way the editor
+// does: arrows from a to b, rectangles, highlights and pixelation over the whole pixels the two
+// points span inside the image, a numbered marker at a with `nextNumber` (which then grows by
+// one). `text` needs its words first: it does nothing here (see drawTextLabel). Returns the
+// part of the image the edit may have changed (empty when nothing), so that a view can
+// refresh just that part.
+QRegion applyToolEdit(QImage& image, EditTool tool, QPointF a, QPointF b, int& nextNumber);
+
+// Text that a label would show: the input without surrounding blanks. Empty means no label.
+QString labelText(const QString& input);
+
+// A text label at image point a: the text in opaque white with its top-left corner at a,
+// then in black at alpha 180 two pixels right and down, over the white.
+void drawTextLabel(QImage& image, const QString& text, QPointF a);
+
+// The image size fitted into the available size, centred, keeping its proportions; small
+// images are enlarged. Empty for an empty image size.
+QRectF calculateContainedRect(QSizeF imageSize, QSizeF available);
+
+// The image pixel under a preview position, as real numbers limited to the last column and
+// row; nothing when the position is outside `previewRect` (left and top inclusive, right and
+// bottom exclusive).
+std::optional<QPointF> toImagePoint(QPointF position, const QRectF& previewRect, QSize imageSize);
+
+// The preview position of an image point: the inverse of toImagePoint.
+QPointF toCanvas(QPointF imagePoint, const QRectF& imageRect, QSize imageSize);
+
+} // namespace zorbel::snipedit

@@ -1,0 +1,236 @@
+#include "modules/snip/snip_editor_widgets.h"
+
+#include "app/theme.h"
+#include "components/buttons.h"
+#include "modules/snip/snip_editor.h"
+#include "modules/snip/snip_editor_ops.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zorbel {
+
+void SelectionPainter::paint(QPainter& painter) const {
+    if (tool == EditTool::text || tool == EditTool::number || imageSize.isEmpty())
+        return;
+    const QPointF a = snipedit::toCanvas(start, imageRect, imageSize);
+    const QPointF b = snipedit::toCanvas(end, imageRect, imageSize);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (tool == EditTool::highlight) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme::color(theme::snipHighlightPreview));
+    } else {
+        painter.setPen(
+            QPen(theme::color(theme::snipSelectionStroke), theme::snipSelectionStrokeWidth));
+        painter.setBrush(Qt::NoBrush);
+    }
+    if (tool == EditTool::arrow)
+        painter.drawLine(a, b);
+    else
+        painter.drawRect(QRectF(a, b).normalized());
+    painter.restore();
+}
+
+EditorPreview::EditorPreview(SnipScreenState& state, SnipEditor& editor, QWidget* parent)
+    : QWidget(parent), state_(state), editor_(editor) {
+    setMinimumHeight(theme::snipPreviewMinimumHeight);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void EditorPreview::relayout() {
+    // The panel's inside, within its 1-pixel border.
+    const QRectF inner = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (state_.editImage && !state_.editImage->isNull() && !inner.isEmpty())
+        state_.previewRect =
+            snipedit::calculateContainedRect(QSizeF(state_.editImage->size()), inner.size())
+                .translated(inner.topLeft());
+    else
+        state_.previewRect.reset();
+}
+
+void EditorPreview::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+QPainterPath EditorPreview::panelPath() const {
+    QPainterPath panel;
+    panel.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), theme::snipPreviewRadius,
+                         theme::snipPreviewRadius);
+    return panel;
+}
+
+void EditorPreview::imageEdited(const QRegion& imageRegion) {
+    pendingRegion_ += imageRegion;
+}
+
+const QImage& EditorPreview::renderedPanel() {
+    relayout();
+    render();
+    return panel_;
+}
+
+void EditorPreview::renderPart(const QRegion& clip) {
+    QPainter painter(&panel_);
+    // One plain rectangle clip at a time: with it the scaled drawing touches only the pixels
+    // inside, which a clip made of many rectangles does not guarantee.
+    for (const QRect& box : clip) {
+        painter.setClipRect(box);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(box, theme::color(theme::snipPreviewFill));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (state_.editImage && state_.previewBytes && state_.previewRect && !display_.isNull()) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawImage(*state_.previewRect, display_);
+        }
+    }
+    // Outside the rounded outline the panel stays transparent; only the corners can be there,
+    // so a clip away from them costs nothing more.
+    const int r = theme::snipPreviewRadius + 1;
+    const QRect w = rect();
+    const QRegion corners = QRegion(0, 0, r, r) + QRegion(w.width() - r, 0, r, r) +
+                            QRegion(0, w.height() - r, r, r) +
+                            QRegion(w.width() - r, w.height() - r, r, r);
+    if (clip.intersects(corners)) {
+        QPainterPath outside;
+        outside.addRect(QRectF(w));
+        outside = outside.subtracted(panelPath());
+        painter.setClipRegion(clip & corners);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setCompositionMode(QPainter::CompositionMode_Clear);
+        painter.fillPath(outside, Qt::transparent);
+    }
+}
+
+void EditorPreview::updateDisplay(const QRegion& imageRegion) {
+    if (!state_.editImage || state_.editImage->isNull()) {
+        display_ = QImage();
+        return;
+    }
+    const QImage& source = *state_.editImage;
+    QRegion region = imageRegion;
+    if (display_.size() != source.size()) {
+        display_ = QImage(source.size(), QImage::Format_ARGB32_Premultiplied);
+        region = QRegion(source.rect());
+    }
+    QPainter painter(&display_);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& box : region)
+        painter.drawImage(box.topLeft(), source, box);
+}
+
+void EditorPreview::render() {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (pixels.isEmpty())
+        return; // not laid out yet
+    const bool showsImage = state_.editImage && state_.previewBytes && state_.previewRect;
+    const qint64 key = showsImage ? state_.editImage->cacheKey() : 0;
+    const QRectF shown = showsImage ? *state_.previewRect : QRectF();
+    const bool geometryChanged =
+        panel_.size() != pixels || panel_.devicePixelRatio() != ratio || renderedRect_ != shown;
+    if (geometryChanged) {
+        panel_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        panel_.setDevicePixelRatio(ratio);
+    }
+    const bool whole =
+        geometryChanged || wholeImageStale_ || (key != renderedKey_ && pendingRegion_.isEmpty());
+    if (whole) {
+        updateDisplay(showsImage ? QRegion(state_.editImage->rect()) : QRegion());
+        renderPart(QRegion(rect()));
+    } else if (key != renderedKey_) {
+        updateDisplay(pendingRegion_);
+        // Each edited box's place in the panel, widened by the reach of the smooth scaling
+        // filter, so that every panel pixel that samples an edited one is redrawn.
+        const QSize imageSize = state_.editImage->size();
+        const double reach = 2 + 2 * shown.width() / imageSize.width();
+        QRegion clip;
+        for (const QRect& box : pendingRegion_) {
+            const QPointF topLeft = snipedit::toCanvas(box.topLeft(), shown, imageSize);
+            const QPointF bottomRight =
+                snipedit::toCanvas(QPointF(box.right() + 1, box.bottom() + 1), shown, imageSize);
+            clip +=
+                QRectF(topLeft, bottomRight).adjusted(-reach, -reach, reach, reach).toAlignedRect();
+        }
+        renderPart(clip & rect());
+    }
+    renderedRect_ = shown;
+    renderedKey_ = key;
+    wholeImageStale_ = false;
+    pendingRegion_ = QRegion();
+}
+
+void EditorPreview::paintEvent(QPaintEvent*) {
+    relayout();
+    render();
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), panel_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!state_.editImage || !state_.previewBytes || !state_.previewRect) {
+        painter.setPen(theme::color(theme::snipPreviewPlaceholder));
+        painter.drawText(rect(), Qt::AlignCenter,
+                         QStringLiteral("Aquí se mostrará la vista previa de la captura"));
+    } else if (state_.dragStart && state_.dragCurrent) {
+        painter.save();
+        painter.setClipPath(panelPath());
+        SelectionPainter{*state_.dragStart, *state_.dragCurrent, *state_.previewRect,
+                         state_.editImage->size(), state_.tool}
+            .paint(painter);
+        painter.restore();
+    }
+    painter.setPen(QPen(theme::color(theme::snipPreviewBorder), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(panelPath());
+}
+
+void EditorPreview::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        editor_.pointerPressed(event->position());
+}
+
+void EditorPreview::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton)
+        editor_.pointerMoved(event->position());
+}
+
+void EditorPreview::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        editor_.pointerReleased();
+}
+
+TextLabelDialog::TextLabelDialog(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Agregar texto"));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    field_ = new QLineEdit(this);
+    field_->setPlaceholderText(QStringLiteral("Escribe el texto"));
+    field_->setMinimumWidth(320);
+    layout->addWidget(field_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancel_ = makeOutlinedButton(QStringLiteral("Cancelar"), {}, this);
+    add_ = makeFilledButton(QStringLiteral("Agregar"), {}, this);
+    cancel_->setAutoDefault(false);
+    add_->setDefault(true);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(add_);
+    layout->addLayout(buttons);
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(add_, &QPushButton::clicked, this, &QDialog::accept);
+    field_->setFocus();
+}
+
+std::optional<QString> TextLabelDialog::ask(QWidget* parent) {
+    TextLabelDialog dialog(parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return snipedit::labelText(dialog.field()->text());
+}
+
+} // namespace zorbel
