@@ -16,11 +16,11 @@ namespace zorbel {
 
 VirtualScreenInfo getVirtualScreenInfo();
 
-// The desktop rectangle as an RGBA8888 image, straight from the captured pixels. The capture
-// workflow uses this to freeze the desktop without a PNG round trip.
+// The desktop rectangle as an opaque RGBA8888 image, straight from the captured pixels. The
+// capture workflow uses this to freeze the desktop without a PNG round trip.
 QImage captureRegionImage(int x, int y, int width, int height);
 
-// The desktop rectangle as PNG bytes (RGBA, level 6, Paeth on every row).
+// The desktop rectangle as PNG bytes (RGBA, level 6, Paeth on every row), opaque.
 QByteArray captureRegionPngBytes(int x, int y, int width, int height);
 
 // A new RGBA8888 image with the pixels of a BGRA buffer; the fourth byte becomes alpha

@@ -159,8 +159,8 @@ void CaptureTest::pngBytesAreTheCapturedPixels() {
     const QByteArray png = captureRegionPngBytes(x, y, w, h);
     QVERIFY(fake.leaks().isEmpty());
 
-    // ImageMagick reads the file: RGBA colour type, 8 bits, and exactly the desktop pixels
-    // (the fourth byte as alpha, unpremultiplied).
+    // ImageMagick reads the file: RGBA colour type, 8 bits, and exactly the desktop pixels,
+    // opaque whatever the fourth byte of the screen copy held.
     QProcess identify;
     identify.start(QStringLiteral("identify"),
                    {QStringLiteral("-format"),
@@ -183,8 +183,7 @@ void CaptureTest::pngBytesAreTheCapturedPixels() {
         for (int column = 0; column < w; ++column) {
             const std::uint32_t pixel = FakeWin32Api::desktopPixel(x + column, y + row);
             const char* p = rgba.constData() + (row * w + column) * 4;
-            const char bytes[4] = {char(pixel >> 16), char(pixel >> 8), char(pixel),
-                                   char(pixel >> 24)};
+            const char bytes[4] = {char(pixel >> 16), char(pixel >> 8), char(pixel), char(0xFF)};
             const QByteArray expected(bytes, 4);
             QCOMPARE(QByteArray(p, 4).toHex(), expected.toHex());
         }
