@@ -6,6 +6,7 @@
 #include "components/painting.h"
 #include "layout/sidebar.h"
 #include "modules/compress/compress_screen.h"
+#include "modules/snip/snip_screen.h"
 #include "screens/dashboard_screen.h"
 #include "screens/help_screen.h"
 #include "screens/placeholder_screen.h"
@@ -55,6 +56,7 @@ QWidget* AppShell::contentFor(AppModule module) {
     case AppModule::compress:
         return new CompressScreen;
     case AppModule::snip:
+        return new SnipScreen;
     case AppModule::pdf:
     case AppModule::qr:
         break;

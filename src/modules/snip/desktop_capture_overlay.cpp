@@ -1,0 +1,261 @@
+#include "modules/snip/desktop_capture_overlay.h"
+
+#include "app/theme.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zorbel {
+
+namespace {
+
+QColor blackAt(double opacity) {
+    return QColor(0, 0, 0, int(std::lround(opacity * 255)));
+}
+
+QImage veil(const QImage& picture, double opacity) {
+    QImage result = picture;
+    QPainter painter(&result);
+    painter.fillRect(result.rect(), blackAt(opacity));
+    return result;
+}
+
+QFont hintFont() {
+    QFont font;
+    font.setPixelSize(theme::captureHintTextSize);
+    return font;
+}
+
+} // namespace
+
+OverlayPictures prepareOverlayPictures(const QImage& frozen) {
+    OverlayPictures pictures;
+    if (frozen.isNull())
+        return pictures;
+    // Black under the picture first, so that a transparent desktop pixel shows as black.
+    QImage base(frozen.size(), QImage::Format_RGB32);
+    if (base.isNull())
+        return pictures;
+    base.fill(Qt::black);
+    {
+        QPainter painter(&base);
+        painter.drawImage(0, 0, frozen);
+        painter.fillRect(base.rect(), blackAt(theme::captureVeilOpacity));
+    }
+    pictures.veiled = base;
+    pictures.dimmed = veil(base, theme::captureDimOpacity);
+    return pictures;
+}
+
+DesktopCaptureOverlay::DesktopCaptureOverlay(const QImage& frozen, std::function<void()> onCancel,
+                                             SelectedCallback onSelected, QWidget* parent)
+    : QWidget(parent), frozen_(frozen), onCancel_(std::move(onCancel)),
+      onSelected_(std::move(onSelected)) {
+    setObjectName(QStringLiteral("desktopCaptureOverlay"));
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(false);
+}
+
+void DesktopCaptureOverlay::setPictures(OverlayPictures pictures) {
+    pictures_ = std::move(pictures);
+    update();
+}
+
+QString DesktopCaptureOverlay::hintText() {
+    return QStringLiteral("Arrastra para capturar • ESC para cancelar");
+}
+
+std::optional<QRectF> DesktopCaptureOverlay::selectionRect() const {
+    if (!start || !end)
+        return std::nullopt;
+    return QRectF(QPointF(std::min(start->x(), end->x()), std::min(start->y(), end->y())),
+                  QPointF(std::max(start->x(), end->x()), std::max(start->y(), end->y())));
+}
+
+void DesktopCaptureOverlay::dragStarted(const QPointF& position) {
+    if (finished)
+        return;
+    const auto before = selectionRect();
+    start = position;
+    end = position;
+    updateSelection(before);
+}
+
+void DesktopCaptureOverlay::dragUpdated(const QPointF& position) {
+    if (finished || !start)
+        return;
+    const auto before = selectionRect();
+    end = position;
+    updateSelection(before);
+}
+
+void DesktopCaptureOverlay::dragEnded() {
+    const auto selection = selectionRect();
+    if (finished || !selection)
+        return;
+    finished = true;
+    if (onSelected_)
+        onSelected_(*selection, QSizeF(size()));
+}
+
+void DesktopCaptureOverlay::escapePressed() {
+    if (finished)
+        return;
+    finished = true;
+    if (onCancel_)
+        onCancel_();
+}
+
+// Only what the change touches is painted again: the dimming changes everywhere when the
+// first selection appears, otherwise only inside the old and new selections and their border.
+void DesktopCaptureOverlay::updateSelection(const std::optional<QRectF>& before) {
+    const auto after = selectionRect();
+    if (before == after)
+        return;
+    if (!before || !after) {
+        update();
+        return;
+    }
+    const int margin = theme::captureBorderWidth + 2;
+    update(before->toAlignedRect()
+               .united(after->toAlignedRect())
+               .adjusted(-margin, -margin, margin, margin));
+}
+
+QRect DesktopCaptureOverlay::hintRect() const {
+    const QFontMetrics metrics(hintFont());
+    const QSize text = metrics.size(Qt::TextSingleLine, hintText());
+    return QRect(theme::captureHintOffset, theme::captureHintOffset,
+                 text.width() + 2 * theme::captureHintPaddingX,
+                 text.height() + 2 * theme::captureHintPaddingY);
+}
+
+void DesktopCaptureOverlay::drawPicture(QPainter& painter, const QImage& picture,
+                                        const QRect& part) const {
+    if (picture.isNull())
+        return;
+    if (picture.size() == size()) {
+        painter.drawImage(part.topLeft(), picture, part);
+        return;
+    }
+    // The picture fills the whole overlay whatever their sizes.
+    const double sx = double(picture.width()) / std::max(1, width());
+    const double sy = double(picture.height()) / std::max(1, height());
+    painter.drawImage(QRectF(part), picture,
+                      QRectF(part.x() * sx, part.y() * sy, part.width() * sx, part.height() * sy));
+}
+
+void DesktopCaptureOverlay::paintEvent(QPaintEvent* event) {
+    if (pictures_.veiled.isNull() && !frozen_.isNull())
+        pictures_ = prepareOverlayPictures(frozen_);
+    QPainter painter(this);
+    const QRect dirty = event->rect();
+    painter.fillRect(dirty, Qt::black);
+
+    const auto selection = selectionRect();
+    if (!selection) {
+        drawPicture(painter, pictures_.veiled, dirty);
+    } else {
+        // Even-odd dimming: the whole overlay except the selection gets the dimmed picture.
+        const QRect inside = selection->toRect();
+        QRegion outside = QRegion(dirty).subtracted(QRegion(inside));
+        for (const QRect& part : outside)
+            drawPicture(painter, pictures_.dimmed, part);
+        const QRect shown = dirty.intersected(inside);
+        if (!shown.isEmpty())
+            drawPicture(painter, pictures_.veiled, shown);
+    }
+
+    const QRect hint = hintRect();
+    if (dirty.intersects(hint)) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme::color(theme::captureHintFill));
+        painter.drawRoundedRect(hint, theme::captureHintRadius, theme::captureHintRadius);
+        painter.setPen(Qt::white);
+        painter.setFont(hintFont());
+        painter.drawText(hint, Qt::AlignCenter, hintText());
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    }
+
+    if (selection) {
+        const int w = theme::captureBorderWidth;
+        const QRect inside = selection->toRect();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        // Four bands inside the selection, clipped to it when it is thinner than the border.
+        const QRect bands[] = {QRect(inside.left(), inside.top(), inside.width(), w),
+                               QRect(inside.left(), inside.bottom() - w + 1, inside.width(), w),
+                               QRect(inside.left(), inside.top(), w, inside.height()),
+                               QRect(inside.right() - w + 1, inside.top(), w, inside.height())};
+        for (const QRect& band : bands)
+            painter.drawRect(band.intersected(inside));
+    }
+    painter.end();
+
+    if (!firstFramePainted_) {
+        firstFramePainted_ = true;
+        // Asked again once the first frame is drawn, so Escape works without a click.
+        QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+    }
+    Q_EMIT framePainted();
+}
+
+void DesktopCaptureOverlay::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !finished) {
+        pressedAt_ = event->position();
+        dragging_ = false;
+    }
+    event->accept();
+}
+
+void DesktopCaptureOverlay::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (!pressedAt_ || finished)
+        return;
+    // The drag begins with the first movement, from the point where the button went down.
+    if (!dragging_) {
+        dragging_ = true;
+        dragStarted(*pressedAt_);
+    }
+    dragUpdated(event->position());
+}
+
+void DesktopCaptureOverlay::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    if (event->button() != Qt::LeftButton || !pressedAt_)
+        return;
+    const bool dragged = dragging_;
+    pressedAt_.reset();
+    dragging_ = false;
+    if (dragged)
+        dragEnded(); // a plain click without movement does nothing
+}
+
+void DesktopCaptureOverlay::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape)
+        escapePressed();
+    event->accept();
+}
+
+void DesktopCaptureOverlay::keyReleaseEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape)
+        escapePressed();
+    event->accept();
+}
+
+void DesktopCaptureOverlay::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace zorbel
