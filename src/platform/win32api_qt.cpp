@@ -17,6 +17,12 @@
 #include <QScreen>
 #include <QtEndian>
 
+#ifdef ZORBEL_HAVE_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
+
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -193,6 +199,48 @@ BOOL standInDeleteObject(HGDIOBJ object) {
     return 1;
 }
 
+#ifdef ZORBEL_HAVE_XCB
+// The root window's pixels in one GetImage request, when Qt runs on X11 with a 24- or 32-bit
+// TrueColor root in the machine's byte order: its rows are already blue, green, red and a
+// padding byte. Much faster than QScreen::grabWindow, which converts pixel by pixel. Null
+// when any of that does not hold; the caller then grabs through the screens.
+QImage grabRoot(const QRect& area) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return {};
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(setup).data;
+    if (!screen || screen->root_depth < 24 ||
+        setup->image_byte_order != (Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? XCB_IMAGE_ORDER_LSB_FIRST
+                                                                    : XCB_IMAGE_ORDER_MSB_FIRST))
+        return {};
+    const QRect rootRect(0, 0, screen->width_in_pixels, screen->height_in_pixels);
+    if (!rootRect.contains(area))
+        return {};
+    xcb_get_image_cookie_t cookie =
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, qint16(area.x()),
+                      qint16(area.y()), quint16(area.width()), quint16(area.height()), ~0u);
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(connection, cookie, nullptr);
+    if (!reply)
+        return {};
+    const int length = xcb_get_image_data_length(reply);
+    if (reply->depth != screen->root_depth ||
+        std::size_t(length) != std::size_t(area.width()) * 4 * std::size_t(area.height())) {
+        std::free(reply);
+        return {};
+    }
+    // The reply becomes the image without a copy; its padding byte stays as the server sent it,
+    // as the fourth byte of a GDI screen copy does.
+    QImage image(
+        xcb_get_image_data(reply), area.width(), area.height(), area.width() * 4,
+        QImage::Format_RGB32, [](void* data) { std::free(data); }, reply);
+    if (image.isNull())
+        std::free(reply);
+    return image;
+}
+#endif
+
 BOOL standInBitBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX,
                    int sourceY, DWORD rasterOperation) {
     Dc* to = dcOf(target);
@@ -205,6 +253,17 @@ BOOL standInBitBlt(HDC target, int x, int y, int width, int height, HDC source, 
     const QRect wanted(sourceX, sourceY, width, height);
     // One screen covering the whole area: its grab becomes the bitmap without a copy.
     const QList<QScreen*> screens = QGuiApplication::screens();
+#ifdef ZORBEL_HAVE_XCB
+    // On X11 every screen is a part of the one root window, in device pixels.
+    if (x == 0 && y == 0 && canvas.size() == wanted.size() &&
+        QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QImage root = grabRoot(wanted);
+        if (!root.isNull()) {
+            canvas = std::move(root);
+            return 1;
+        }
+    }
+#endif
     if (x == 0 && y == 0 && canvas.size() == wanted.size()) {
         for (QScreen* screen : screens) {
             const QRect device = deviceGeometry(screen);

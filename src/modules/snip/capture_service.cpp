@@ -6,51 +6,54 @@
 
 #include <QtEndian>
 
+#include <cstring>
+#include <memory>
 #include <new>
 
 namespace zorbel {
 
 namespace {
 
-// Swaps bytes 0 and 2 of every pixel; `opaque` also sets the fourth byte to 255.
-QImage convertBgra(int width, int height, const std::vector<std::uint8_t>& bgra, bool opaque) {
-    if (width < 0 || height < 0 || std::uint64_t(width) * std::uint64_t(height) * 4 != bgra.size())
-        throw AppError(QStringLiteral("Los píxeles no coinciden con el tamaño de la imagen."));
-    if (width == 0 || height == 0)
-        return {};
-    QImage image(width, height, QImage::Format_RGBA8888);
-    if (image.isNull())
-        throw AppError(QStringLiteral("No hay memoria suficiente para la captura."));
-    const quint32 alpha = opaque ? 0xFF000000u : 0u;
-    const std::uint8_t* source = bgra.data();
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
-        const std::uint8_t* row = source + std::size_t(y) * std::size_t(width) * 4;
-        for (int x = 0; x < width; ++x) {
-            const quint32 v = qFromLittleEndian<quint32>(row + 4 * x);
-            qToLittleEndian<quint32>(
-                (v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu) | alpha, &line[x]);
-        }
+void swapRedBlue(quint32* pixels, std::size_t count, quint32 alpha) {
+    for (std::size_t i = 0; i < count; ++i) {
+        // Blue, green, red, alpha in, red, green, blue, alpha out: swap bytes 0 and 2.
+        const quint32 v = qFromLittleEndian(pixels[i]);
+        pixels[i] =
+            qToLittleEndian((v & 0xFF00FF00u) | ((v & 0xFFu) << 16) | ((v >> 16) & 0xFFu) | alpha);
     }
-    return image;
+}
+
+void checkSize(int width, int height, std::size_t bytes) {
+    if (width < 0 || height < 0 || std::uint64_t(width) * std::uint64_t(height) * 4 != bytes)
+        throw AppError(QStringLiteral("Los píxeles no coinciden con el tamaño de la imagen."));
 }
 
 } // namespace
 
-VirtualScreenInfo getVirtualScreenInfo() {
-    return Win32ScreenCapture::getVirtualScreenInfo();
-}
-
+// The captured buffer is turned into the image in place: a whole desktop is not copied again.
 QImage captureRegionImage(int x, int y, int width, int height) {
-    std::vector<std::uint8_t> bgra;
+    auto bgra = std::make_unique<std::vector<std::uint8_t>>();
     try {
-        bgra = Win32ScreenCapture::captureRegionBgra(x, y, width, height);
+        *bgra = Win32ScreenCapture::captureRegionBgra(x, y, width, height);
     } catch (const Win32Error& error) {
         throw AppError(QString::fromUtf8(error.what()));
     }
+    checkSize(width, height, bgra->size());
     // The screen has no transparency, but GDI leaves the fourth byte of a screen copy
     // undefined (0 on some systems): taken as alpha it would save an invisible picture.
-    return convertBgra(width, height, bgra, true);
+    swapRedBlue(reinterpret_cast<quint32*>(bgra->data()), bgra->size() / 4, 0xFF000000u);
+    std::uint8_t* data = bgra->data();
+    QImage image(
+        data, width, height, width * 4, QImage::Format_RGBA8888,
+        [](void* owner) { delete static_cast<std::vector<std::uint8_t>*>(owner); }, bgra.get());
+    if (image.isNull())
+        throw AppError(QStringLiteral("No hay memoria suficiente para la captura."));
+    bgra.release(); // the image owns the buffer now
+    return image;
+}
+
+VirtualScreenInfo getVirtualScreenInfo() {
+    return Win32ScreenCapture::getVirtualScreenInfo();
 }
 
 QByteArray captureRegionPngBytes(int x, int y, int width, int height) {
@@ -58,7 +61,18 @@ QByteArray captureRegionPngBytes(int x, int y, int width, int height) {
 }
 
 QImage rgbaImageFromBgra(int width, int height, const std::vector<std::uint8_t>& bgra) {
-    return convertBgra(width, height, bgra, false);
+    checkSize(width, height, bgra.size());
+    if (width == 0 || height == 0)
+        return {};
+    QImage image(width, height, QImage::Format_RGBA8888);
+    if (image.isNull())
+        throw AppError(QStringLiteral("No hay memoria suficiente para la captura."));
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(image.scanLine(y), bgra.data() + std::size_t(y) * width * 4,
+                    std::size_t(width) * 4);
+        swapRedBlue(reinterpret_cast<quint32*>(image.scanLine(y)), std::size_t(width), 0);
+    }
+    return image;
 }
 
 } // namespace zorbel

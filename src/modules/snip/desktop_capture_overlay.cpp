@@ -21,13 +21,6 @@ QColor blackAt(double opacity) {
     return QColor(0, 0, 0, int(std::lround(opacity * 255)));
 }
 
-QImage veil(const QImage& picture, double opacity) {
-    QImage result = picture;
-    QPainter painter(&result);
-    painter.fillRect(result.rect(), blackAt(opacity));
-    return result;
-}
-
 QFont hintFont() {
     QFont font;
     font.setPixelSize(theme::captureHintTextSize);
@@ -40,18 +33,39 @@ OverlayPictures prepareOverlayPictures(const QImage& frozen) {
     OverlayPictures pictures;
     if (frozen.isNull())
         return pictures;
-    // Black under the picture first, so that a transparent desktop pixel shows as black.
-    QImage base(frozen.size(), QImage::Format_RGB32);
-    if (base.isNull())
+    const QImage source = frozen.format() == QImage::Format_RGBA8888
+                              ? frozen
+                              : frozen.convertToFormat(QImage::Format_RGBA8888);
+    QImage veiled(source.size(), QImage::Format_RGB32);
+    QImage dimmed(source.size(), QImage::Format_RGB32);
+    if (source.isNull() || veiled.isNull() || dimmed.isNull())
         return pictures;
-    base.fill(Qt::black);
-    {
-        QPainter painter(&base);
-        painter.drawImage(0, 0, frozen);
-        painter.fillRect(base.rect(), blackAt(theme::captureVeilOpacity));
+    // Black at opacity a over a channel c gives c × (255 − a) / 255: one table per layer,
+    // and one pass over the desktop for both pictures.
+    const int veil = int(std::lround(theme::captureVeilOpacity * 255));
+    const int dim = int(std::lround(theme::captureDimOpacity * 255));
+    quint8 veilTable[256];
+    quint8 dimTable[256];
+    for (int c = 0; c < 256; ++c) {
+        veilTable[c] = quint8((c * (255 - veil) + 127) / 255);
+        dimTable[c] = quint8((veilTable[c] * (255 - dim) + 127) / 255);
     }
-    pictures.veiled = base;
-    pictures.dimmed = veil(base, theme::captureDimOpacity);
+    for (int y = 0; y < source.height(); ++y) {
+        const uchar* in = source.constScanLine(y);
+        auto* outVeiled = reinterpret_cast<QRgb*>(veiled.scanLine(y));
+        auto* outDimmed = reinterpret_cast<QRgb*>(dimmed.scanLine(y));
+        for (int x = 0; x < source.width(); ++x, in += 4) {
+            // Over black: a transparent desktop pixel shows as black.
+            const int a = in[3];
+            const int r = a == 255 ? in[0] : in[0] * a / 255;
+            const int g = a == 255 ? in[1] : in[1] * a / 255;
+            const int b = a == 255 ? in[2] : in[2] * a / 255;
+            outVeiled[x] = qRgb(veilTable[r], veilTable[g], veilTable[b]);
+            outDimmed[x] = qRgb(dimTable[r], dimTable[g], dimTable[b]);
+        }
+    }
+    pictures.veiled = veiled;
+    pictures.dimmed = dimmed;
     return pictures;
 }
 

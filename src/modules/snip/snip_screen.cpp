@@ -241,11 +241,13 @@ void SnipScreen::coverDesktop(const VirtualScreenInfo& desktop) {
 void SnipScreen::showCoveredWindow() {
     try {
         WindowManager& window = Platform::windowManager();
-        window.show();
-        window.focus();
         if (!state.fullCapture)
             throw AppError(QStringLiteral("No se pudo preparar la vista de captura."));
+        // Inserted while the window is still hidden, so that its first frame is the overlay
+        // alone rather than the whole shell stretched over the desktop and then the overlay.
         showCaptureOverlay(*state.fullCapture);
+        window.show();
+        window.focus();
     } catch (const std::exception& error) {
         failStart(failureText(error));
         return;

@@ -1,0 +1,85 @@
+// Times a Snip capture on the real X display: from the end of the 260 ms wait with the window
+// hidden to the selection overlay painted and flushed, for RUNS captures of the whole desktop,
+// each cancelled with Escape. Also prints how much of that is the fixed 80 ms wait(s).
+// Usage: zorbel-snip-capture-probe [RUNS]
+
+#include "app/main_window.h"
+#include "app/theme.h"
+#include "modules/snip/capture_service.h"
+#include "modules/snip/desktop_capture_overlay.h"
+#include "modules/snip/snip_screen.h"
+#include "platform/platform.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace zorbel;
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+
+    MainWindow window;
+    Platform::setWindowManager(std::make_unique<QtWindowManager>(&window));
+    auto* screen = new SnipScreen(&window);
+    window.resize(1180, 760);
+    window.showMaximized();
+
+    const QSize desktop = QGuiApplication::primaryScreen()->geometry().size();
+    std::printf("desktop: %dx%d\n", desktop.width(), desktop.height());
+    {
+        // The parts on their own: the copy of the desktop and the overlay's layers.
+        QElapsedTimer part;
+        part.start();
+        const QImage frozen = captureRegionImage(0, 0, desktop.width(), desktop.height());
+        const double captureMs = part.nsecsElapsed() / 1e6;
+        part.restart();
+        const OverlayPictures pictures = prepareOverlayPictures(frozen);
+        std::printf("desktop copy alone: %.1f ms; overlay layers alone: %.1f ms\n", captureMs,
+                    part.nsecsElapsed() / 1e6);
+    }
+
+    std::vector<double> figures;
+    QElapsedTimer clock;
+    int run = 0;
+    QObject::connect(screen, &SnipScreen::captureWaitEnded, [&] { clock.start(); });
+    QObject::connect(screen, &SnipScreen::overlayPainted, [&] {
+        // The frame reaches the X server once the paint's flush has run.
+        QTimer::singleShot(0, [&] {
+            const double ms = clock.nsecsElapsed() / 1e6;
+            figures.push_back(ms);
+            std::printf("run %d: %.1f ms\n", run + 1, ms);
+            std::fflush(stdout);
+            if (DesktopCaptureOverlay* overlay = screen->overlay())
+                overlay->escapePressed();
+            QTimer::singleShot(600, [&] {
+                if (++run < runs)
+                    screen->startAreaCapture();
+                else
+                    QApplication::quit();
+            });
+        });
+    });
+    QTimer::singleShot(1500, [&] { screen->startAreaCapture(); });
+    QTimer::singleShot(60000, [] {
+        std::fprintf(stderr, "No se completaron las capturas en 60 s.\n");
+        QApplication::exit(1);
+    });
+    const int status = app.exec();
+    if (figures.empty())
+        return status ? status : 1;
+    std::sort(figures.begin(), figures.end());
+    std::printf("capture to overlay painted: min %.1f ms, median %.1f ms, max %.1f ms "
+                "(of which %d ms is the fixed wait after moving the window)\n",
+                figures.front(), figures[figures.size() / 2], figures.back(),
+                theme::captureSettleWaitMs);
+    return status;
+}
