@@ -19,6 +19,7 @@ private Q_SLOTS:
     void writesIntoTheRightFolder_data();
     void writesIntoTheRightFolder();
     void twoSavesInARowGetTwoFiles();
+    void nameTakenMovesTheStampOn();
     void folderThatCannotBeMadeFailsAndWritesNothing();
 };
 
@@ -88,6 +89,25 @@ void SnipFilesTest::twoSavesInARowGetTwoFiles() {
     const QString second = writePng("two", root.path());
     QVERIFY(first != second);
     QCOMPARE(QDir(root.path()).entryList(QDir::Files).size(), 2);
+}
+
+void SnipFilesTest::nameTakenMovesTheStampOn() {
+    QTemporaryDir root;
+    FakePlatform platform;
+    const QDateTime local(QDate(2025, 3, 14), QTime(9, 26, 53, 999));
+    const auto instant = std::chrono::system_clock::time_point(
+        std::chrono::microseconds(local.toMSecsSinceEpoch() * 1000 + 998));
+    const auto clock = [instant] { return instant; };
+    const QString first = writePng("one", root.path(), clock);
+    const QString second = writePng("two", root.path(), clock);
+    const QString third = writePng("three", root.path(), clock);
+    QCOMPARE(QFileInfo(first).fileName(), QStringLiteral("captura_2025-03-14T09-26-53-999998.png"));
+    QCOMPARE(QFileInfo(second).fileName(),
+             QStringLiteral("captura_2025-03-14T09-26-53-999999.png"));
+    QCOMPARE(QFileInfo(third).fileName(), QStringLiteral("captura_2025-03-14T09-26-54-000.png"));
+    QFile file(first);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("one"));
 }
 
 void SnipFilesTest::folderThatCannotBeMadeFailsAndWritesNothing() {
