@@ -1,7 +1,9 @@
 // Times a Snip capture on the real X display: from the end of the 260 ms wait with the window
 // hidden to the selection overlay painted and flushed, for RUNS captures of the whole desktop,
 // each cancelled with Escape. Also prints how much of that is the fixed 80 ms wait(s).
-// Usage: zorbel-snip-capture-probe [RUNS]
+// Usage: zorbel-snip-capture-probe [RUNS] [restored]
+// With "restored" the window starts at 1180 × 760 instead of maximised, which spares the
+// capture its wait after leaving the maximised state.
 
 #include "app/main_window.h"
 #include "app/theme.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -26,12 +29,16 @@ using namespace zorbel;
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const bool restored = argc > 2 && std::strcmp(argv[2], "restored") == 0;
 
     MainWindow window;
     Platform::setWindowManager(std::make_unique<QtWindowManager>(&window));
     auto* screen = new SnipScreen(&window);
     window.resize(1180, 760);
-    window.showMaximized();
+    if (restored)
+        window.show();
+    else
+        window.showMaximized();
 
     const QSize desktop = QGuiApplication::primaryScreen()->geometry().size();
     std::printf("desktop: %dx%d\n", desktop.width(), desktop.height());
@@ -50,6 +57,7 @@ int main(int argc, char** argv) {
     std::vector<double> figures;
     QElapsedTimer clock;
     int run = 0;
+    std::vector<double> copies, layers;
     QObject::connect(screen, &SnipScreen::captureWaitEnded, [&] { clock.start(); });
     QObject::connect(screen, &SnipScreen::overlayPainted, [&] {
         // The frame reaches the X server once the paint's flush has run.
@@ -61,6 +69,14 @@ int main(int argc, char** argv) {
             if (DesktopCaptureOverlay* overlay = screen->overlay())
                 overlay->escapePressed();
             QTimer::singleShot(600, [&] {
+                // The parts on their own, warm, between two runs.
+                QElapsedTimer part;
+                part.start();
+                const QImage frozen = captureRegionImage(0, 0, desktop.width(), desktop.height());
+                copies.push_back(part.nsecsElapsed() / 1e6);
+                part.restart();
+                prepareOverlayPictures(frozen);
+                layers.push_back(part.nsecsElapsed() / 1e6);
                 if (++run < runs)
                     screen->startAreaCapture();
                 else
@@ -77,9 +93,13 @@ int main(int argc, char** argv) {
     if (figures.empty())
         return status ? status : 1;
     std::sort(figures.begin(), figures.end());
+    std::sort(copies.begin(), copies.end());
+    std::sort(layers.begin(), layers.end());
+    std::printf("parts on their own (median): desktop copy %.1f ms, overlay layers %.1f ms\n",
+                copies[copies.size() / 2], layers[layers.size() / 2]);
     std::printf("capture to overlay painted: min %.1f ms, median %.1f ms, max %.1f ms "
-                "(of which %d ms is the fixed wait after moving the window)\n",
+                "(of which %d ms are fixed waits)\n",
                 figures.front(), figures[figures.size() / 2], figures.back(),
-                theme::captureSettleWaitMs);
+                theme::captureSettleWaitMs * (restored ? 1 : 2));
     return status;
 }

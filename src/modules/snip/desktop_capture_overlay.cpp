@@ -7,8 +7,10 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRegion>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -16,10 +18,6 @@
 namespace zorbel {
 
 namespace {
-
-QColor blackAt(double opacity) {
-    return QColor(0, 0, 0, int(std::lround(opacity * 255)));
-}
 
 QFont hintFont() {
     QFont font;
@@ -50,20 +48,28 @@ OverlayPictures prepareOverlayPictures(const QImage& frozen) {
         veilTable[c] = quint8((c * (255 - veil) + 127) / 255);
         dimTable[c] = quint8((veilTable[c] * (255 - dim) + 127) / 255);
     }
-    for (int y = 0; y < source.height(); ++y) {
-        const uchar* in = source.constScanLine(y);
-        auto* outVeiled = reinterpret_cast<QRgb*>(veiled.scanLine(y));
-        auto* outDimmed = reinterpret_cast<QRgb*>(dimmed.scanLine(y));
-        for (int x = 0; x < source.width(); ++x, in += 4) {
-            // Over black: a transparent desktop pixel shows as black.
-            const int a = in[3];
-            const int r = a == 255 ? in[0] : in[0] * a / 255;
-            const int g = a == 255 ? in[1] : in[1] * a / 255;
-            const int b = a == 255 ? in[2] : in[2] * a / 255;
-            outVeiled[x] = qRgb(veilTable[r], veilTable[g], veilTable[b]);
-            outDimmed[x] = qRgb(dimTable[r], dimTable[g], dimTable[b]);
+    // In bands over the pool's threads: the window is waiting meanwhile, the cores are idle.
+    const int bandHeight = 64;
+    QList<int> bands;
+    for (int top = 0; top < source.height(); top += bandHeight)
+        bands << top;
+    QtConcurrent::blockingMap(bands, [&](int top) {
+        const int bottom = std::min(top + bandHeight, source.height());
+        for (int y = top; y < bottom; ++y) {
+            const uchar* in = source.constScanLine(y);
+            auto* outVeiled = reinterpret_cast<QRgb*>(veiled.scanLine(y));
+            auto* outDimmed = reinterpret_cast<QRgb*>(dimmed.scanLine(y));
+            for (int x = 0; x < source.width(); ++x, in += 4) {
+                // Over black: a transparent desktop pixel shows as black.
+                const int a = in[3];
+                const int r = a == 255 ? in[0] : in[0] * a / 255;
+                const int g = a == 255 ? in[1] : in[1] * a / 255;
+                const int b = a == 255 ? in[2] : in[2] * a / 255;
+                outVeiled[x] = qRgb(veilTable[r], veilTable[g], veilTable[b]);
+                outDimmed[x] = qRgb(dimTable[r], dimTable[g], dimTable[b]);
+            }
         }
-    }
+    });
     pictures.veiled = veiled;
     pictures.dimmed = dimmed;
     return pictures;
@@ -82,6 +88,29 @@ DesktopCaptureOverlay::DesktopCaptureOverlay(const QImage& frozen, std::function
 void DesktopCaptureOverlay::setPictures(OverlayPictures pictures) {
     pictures_ = std::move(pictures);
     update();
+}
+
+void DesktopCaptureOverlay::setPictures(QFuture<OverlayPictures> pending) {
+    connect(&pending_, &QFutureWatcher<OverlayPictures>::finished, this, [this] {
+        if (pending_.future().resultCount() > 0)
+            setPictures(pending_.result());
+    });
+    pending_.setFuture(pending);
+}
+
+// The same layers as the composed pictures, painted one over the other.
+void DesktopCaptureOverlay::paintLayers(QPainter& painter, const QRect& dirty,
+                                        const std::optional<QRectF>& selection) {
+    drawPicture(painter, frozen_, dirty);
+    painter.fillRect(dirty, QColor(0, 0, 0, int(std::lround(theme::captureVeilOpacity * 255))));
+    if (selection) {
+        QPainterPath dimming;
+        dimming.setFillRule(Qt::OddEvenFill);
+        dimming.addRect(QRectF(rect()));
+        dimming.addRect(QRectF(selection->toRect()));
+        painter.fillPath(dimming,
+                         QColor(0, 0, 0, int(std::lround(theme::captureDimOpacity * 255))));
+    }
 }
 
 QString DesktopCaptureOverlay::hintText() {
@@ -169,14 +198,14 @@ void DesktopCaptureOverlay::drawPicture(QPainter& painter, const QImage& picture
 }
 
 void DesktopCaptureOverlay::paintEvent(QPaintEvent* event) {
-    if (pictures_.veiled.isNull() && !frozen_.isNull())
-        pictures_ = prepareOverlayPictures(frozen_);
     QPainter painter(this);
     const QRect dirty = event->rect();
     painter.fillRect(dirty, Qt::black);
 
     const auto selection = selectionRect();
-    if (!selection) {
+    if (pictures_.veiled.isNull()) {
+        paintLayers(painter, dirty, selection);
+    } else if (!selection) {
         drawPicture(painter, pictures_.veiled, dirty);
     } else {
         // Even-odd dimming: the whole overlay except the selection gets the dimmed picture.

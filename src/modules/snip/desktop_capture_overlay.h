@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFuture>
+#include <QFutureWatcher>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -35,9 +37,11 @@ public:
     DesktopCaptureOverlay(const QImage& frozen, std::function<void()> onCancel,
                           SelectedCallback onSelected, QWidget* parent = nullptr);
 
-    // Pictures composed ahead of time for this frozen desktop; otherwise the first frame
-    // composes them.
+    // Pictures composed ahead of time for this frozen desktop. Until they are there, frames
+    // are painted layer by layer from the frozen desktop itself, so the overlay never waits.
     void setPictures(OverlayPictures pictures);
+    void setPictures(QFuture<OverlayPictures> pending);
+    bool hasPictures() const { return !pictures_.veiled.isNull(); }
 
     // State.
     std::optional<QPointF> start;
@@ -69,11 +73,13 @@ protected:
 
 private:
     void drawPicture(QPainter& painter, const QImage& picture, const QRect& part) const;
+    void paintLayers(QPainter& painter, const QRect& dirty, const std::optional<QRectF>& selection);
     void updateSelection(const std::optional<QRectF>& before);
     QRect hintRect() const;
 
     QImage frozen_;
     OverlayPictures pictures_;
+    QFutureWatcher<OverlayPictures> pending_;
     std::function<void()> onCancel_;
     SelectedCallback onSelected_;
     std::optional<QPointF> pressedAt_;

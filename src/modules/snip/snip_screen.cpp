@@ -270,7 +270,7 @@ void SnipScreen::showCaptureOverlay(const QImage& frozen) {
                 self->finishSelection(selection, size);
         });
     if (pictures_.isValid()) {
-        overlay->setPictures(pictures_.result());
+        overlay->setPictures(pictures_);
         pictures_ = {};
     }
     connect(overlay, &DesktopCaptureOverlay::framePainted, this, [this, overlay] {

@@ -2,6 +2,7 @@
 #include "support/fakes.h"
 
 #include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace zorbel;
 using namespace zorbel::testing;
@@ -14,6 +15,7 @@ private Q_SLOTS:
     void selectionFromEitherDirection();
     void deliversAtMostOneResult();
     void plainClickAndOtherKeysDoNothing();
+    void layersAsPainted_data();
     void layersAsPainted();
     void frozenDesktopFillsAnOverlayOfAnotherSize();
 };
@@ -138,10 +140,22 @@ void CaptureOverlayTest::plainClickAndOtherKeysDoNothing() {
     QVERIFY(!overlay->finished);
 }
 
+void CaptureOverlayTest::layersAsPainted_data() {
+    QTest::addColumn<bool>("composed");
+    QTest::newRow("painted layer by layer") << false;
+    QTest::newRow("from the composed pictures") << true;
+}
+
 void CaptureOverlayTest::layersAsPainted() {
+    QFETCH(bool, composed);
     Results results;
-    std::unique_ptr<DesktopCaptureOverlay> overlay(
-        makeOverlay(uniform({400, 300}, QColor(200, 200, 200)), results));
+    const QImage desktop = uniform({400, 300}, QColor(200, 200, 200));
+    std::unique_ptr<DesktopCaptureOverlay> overlay(makeOverlay(desktop, results));
+    QVERIFY(!overlay->hasPictures());
+    if (composed) {
+        overlay->setPictures(QtConcurrent::run(prepareOverlayPictures, desktop));
+        QTRY_VERIFY(overlay->hasPictures());
+    }
 
     // Before a drag: the veil everywhere, the hint box at 26, 26, no dimming, no border.
     QImage frame = overlay->grab().toImage();
