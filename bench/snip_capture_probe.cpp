@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         // The parts on their own: the copy of the desktop and the overlay's layers.
         QElapsedTimer part;
         part.start();
-        const QImage frozen = captureRegionImage(0, 0, desktop.width(), desktop.height());
+        const QImage frozen = captureRegionScreenImage(0, 0, desktop.width(), desktop.height());
         const double captureMs = part.nsecsElapsed() / 1e6;
         part.restart();
         const OverlayPictures pictures = prepareOverlayPictures(frozen);
@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
                 // The parts on their own, warm, between two runs.
                 QElapsedTimer part;
                 part.start();
-                const QImage frozen = captureRegionImage(0, 0, desktop.width(), desktop.height());
+                const QImage frozen =
+                    captureRegionScreenImage(0, 0, desktop.width(), desktop.height());
                 copies.push_back(part.nsecsElapsed() / 1e6);
                 part.restart();
                 prepareOverlayPictures(frozen);

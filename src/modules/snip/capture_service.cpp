@@ -28,10 +28,7 @@ void checkSize(int width, int height, std::size_t bytes) {
         throw AppError(QStringLiteral("Los píxeles no coinciden con el tamaño de la imagen."));
 }
 
-} // namespace
-
-// The captured buffer is turned into the image in place: a whole desktop is not copied again.
-QImage captureRegionImage(int x, int y, int width, int height) {
+std::unique_ptr<std::vector<std::uint8_t>> captureBuffer(int x, int y, int width, int height) {
     auto bgra = std::make_unique<std::vector<std::uint8_t>>();
     try {
         *bgra = Win32ScreenCapture::captureRegionBgra(x, y, width, height);
@@ -39,17 +36,43 @@ QImage captureRegionImage(int x, int y, int width, int height) {
         throw AppError(QString::fromUtf8(error.what()));
     }
     checkSize(width, height, bgra->size());
-    // The screen has no transparency, but GDI leaves the fourth byte of a screen copy
-    // undefined (0 on some systems): taken as alpha it would save an invisible picture.
-    swapRedBlue(reinterpret_cast<quint32*>(bgra->data()), bgra->size() / 4, 0xFF000000u);
-    std::uint8_t* data = bgra->data();
+    return bgra;
+}
+
+// The buffer becomes the image without a copy: a whole desktop is not copied again.
+QImage wrapBuffer(std::unique_ptr<std::vector<std::uint8_t>> bgra, int width, int height,
+                  QImage::Format format) {
     QImage image(
-        data, width, height, width * 4, QImage::Format_RGBA8888,
+        bgra->data(), width, height, width * 4, format,
         [](void* owner) { delete static_cast<std::vector<std::uint8_t>*>(owner); }, bgra.get());
     if (image.isNull())
         throw AppError(QStringLiteral("No hay memoria suficiente para la captura."));
     bgra.release(); // the image owns the buffer now
     return image;
+}
+
+} // namespace
+
+// The screen has no transparency, but GDI leaves the fourth byte of a screen copy undefined
+// (0 on some systems): taken as alpha it would save an invisible picture.
+QImage captureRegionImage(int x, int y, int width, int height) {
+    auto bgra = captureBuffer(x, y, width, height);
+    swapRedBlue(reinterpret_cast<quint32*>(bgra->data()), bgra->size() / 4, 0xFF000000u);
+    return wrapBuffer(std::move(bgra), width, height, QImage::Format_RGBA8888);
+}
+
+QImage captureRegionScreenImage(int x, int y, int width, int height) {
+    auto bgra = captureBuffer(x, y, width, height);
+    auto* pixels = reinterpret_cast<quint32*>(bgra->data());
+    const std::size_t count = bgra->size() / 4;
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        for (std::size_t i = 0; i < count; ++i)
+            pixels[i] |= 0xFF000000u;
+    } else {
+        for (std::size_t i = 0; i < count; ++i)
+            pixels[i] = qFromLittleEndian(pixels[i]) | 0xFF000000u;
+    }
+    return wrapBuffer(std::move(bgra), width, height, QImage::Format_RGB32);
 }
 
 VirtualScreenInfo getVirtualScreenInfo() {

@@ -20,6 +20,11 @@ VirtualScreenInfo getVirtualScreenInfo();
 // capture workflow uses this to freeze the desktop without a PNG round trip.
 QImage captureRegionImage(int x, int y, int width, int height);
 
+// The desktop rectangle as an opaque Format_RGB32 image: the captured rows as they are (blue,
+// green, red, padding is that format's memory order), not even swapped. What the selection
+// overlay shows and the crop is cut from; it paints without any conversion.
+QImage captureRegionScreenImage(int x, int y, int width, int height);
+
 // The desktop rectangle as PNG bytes (RGBA, level 6, Paeth on every row), opaque.
 QByteArray captureRegionPngBytes(int x, int y, int width, int height);
 

@@ -31,9 +31,10 @@ OverlayPictures prepareOverlayPictures(const QImage& frozen) {
     OverlayPictures pictures;
     if (frozen.isNull())
         return pictures;
-    const QImage source = frozen.format() == QImage::Format_RGBA8888
-                              ? frozen
-                              : frozen.convertToFormat(QImage::Format_RGBA8888);
+    const bool native =
+        frozen.format() == QImage::Format_RGB32 || frozen.format() == QImage::Format_ARGB32;
+    const QImage source = native ? frozen : frozen.convertToFormat(QImage::Format_ARGB32);
+    const bool opaque = source.format() == QImage::Format_RGB32;
     QImage veiled(source.size(), QImage::Format_RGB32);
     QImage dimmed(source.size(), QImage::Format_RGB32);
     if (source.isNull() || veiled.isNull() || dimmed.isNull())
@@ -56,15 +57,16 @@ OverlayPictures prepareOverlayPictures(const QImage& frozen) {
     QtConcurrent::blockingMap(bands, [&](int top) {
         const int bottom = std::min(top + bandHeight, source.height());
         for (int y = top; y < bottom; ++y) {
-            const uchar* in = source.constScanLine(y);
+            const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
             auto* outVeiled = reinterpret_cast<QRgb*>(veiled.scanLine(y));
             auto* outDimmed = reinterpret_cast<QRgb*>(dimmed.scanLine(y));
-            for (int x = 0; x < source.width(); ++x, in += 4) {
+            for (int x = 0; x < source.width(); ++x) {
                 // Over black: a transparent desktop pixel shows as black.
-                const int a = in[3];
-                const int r = a == 255 ? in[0] : in[0] * a / 255;
-                const int g = a == 255 ? in[1] : in[1] * a / 255;
-                const int b = a == 255 ? in[2] : in[2] * a / 255;
+                const QRgb p = in[x];
+                const int a = opaque ? 255 : qAlpha(p);
+                const int r = a == 255 ? qRed(p) : qRed(p) * a / 255;
+                const int g = a == 255 ? qGreen(p) : qGreen(p) * a / 255;
+                const int b = a == 255 ? qBlue(p) : qBlue(p) * a / 255;
                 outVeiled[x] = qRgb(veilTable[r], veilTable[g], veilTable[b]);
                 outDimmed[x] = qRgb(dimTable[r], dimTable[g], dimTable[b]);
             }

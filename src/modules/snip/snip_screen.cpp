@@ -201,8 +201,10 @@ void SnipScreen::startAreaCapture() {
 
 void SnipScreen::captureDesktop(const VirtualScreenInfo& desktop) {
     try {
+        // Kept in the captured pixel order (Format_RGB32): the overlay paints it without a
+        // conversion, and only the crop is turned into RGBA.
         const QImage frozen =
-            captureRegionImage(desktop.x, desktop.y, desktop.width, desktop.height);
+            captureRegionScreenImage(desktop.x, desktop.y, desktop.width, desktop.height);
         if (frozen.isNull())
             throw AppError(QStringLiteral("No se pudo preparar la vista de captura."));
         state.fullCapture = frozen;
