@@ -15,6 +15,7 @@
 #include "platform/platform.h"
 #include "services/app_settings_service.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -148,13 +149,16 @@ SnipScreen::SnipScreen(QWidget* parent) : QWidget(parent) {
     folderLine_ = new ElidedLabel({}, 1, theme::snipFolderText, 12, QFont::Normal, this);
     layout->addWidget(folderLine_);
 
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { quitting_ = true; });
     loadOutputFolder();
     refresh();
 }
 
 SnipScreen::~SnipScreen() {
     removeOverlay();
-    if (windowTaken_) {
+    // When the program ends the window goes away with this screen: nothing to give back, and
+    // the window may already be half destroyed.
+    if (windowTaken_ && !quitting_) {
         try {
             restoreWindow();
         } catch (const std::exception&) {

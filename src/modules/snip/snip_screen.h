@@ -85,6 +85,7 @@ private:
     // between gives the window back.
     bool windowTaken_ = false;
     bool overlayPaintReported_ = false;
+    bool quitting_ = false;
     QFuture<OverlayPictures> pictures_;
     QPushButton* newCaptureButton_ = nullptr;
     QPushButton* folderButton_ = nullptr;
