@@ -109,9 +109,9 @@ struct Api {
     HBITMAP (*CreateCompatibleBitmap)(HDC dc, int width, int height);
     HGDIOBJ (*SelectObject)(HDC dc, HGDIOBJ object);
     BOOL (*DeleteObject)(HGDIOBJ object);
-    BOOL (*BitBlt)
-    (HDC target, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
-     DWORD rasterOperation);
+    using BitBltFunction = BOOL (*)(HDC target, int x, int y, int width, int height, HDC source,
+                                    int sourceX, int sourceY, DWORD rasterOperation);
+    BitBltFunction BitBlt;
     int (*GetDIBits)(HDC dc, HBITMAP bitmap, UINT firstLine, UINT lines, LPVOID bits,
                      BITMAPINFO* info, UINT usage);
     HGLOBAL (*GlobalAlloc)(UINT flags, SIZE_T bytes);

@@ -29,7 +29,8 @@ int metrics() {
 }
 
 int capture(int x, int y, int width, int height, const char* file) {
-    const std::vector<std::uint8_t> bgra = Win32ScreenCapture::captureRegionBgra(x, y, width, height);
+    const std::vector<std::uint8_t> bgra =
+        Win32ScreenCapture::captureRegionBgra(x, y, width, height);
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bgra.data()), std::streamsize(bgra.size()));
     if (!out) {
