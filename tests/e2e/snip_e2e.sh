@@ -3,7 +3,7 @@
 # program opens Snip, "Nueva captura" freezes the desktop, a drag over a window showing a known
 # pattern saves a PNG equal to that region of the screen as `import -window root` sees it, the
 # clipboard holds the same image (read with xclip while the program runs) and the window is
-# back to its former maximised state, not kept on top.
+# back to its former maximised state, not kept on top; then Escape cancels a second capture.
 # Usage: snip_e2e.sh PROGRAM ARTIFACTS_DIR
 # Uses $DISPLAY when set; otherwise starts (and stops) a private Xvfb + openbox display.
 set -euo pipefail
@@ -273,14 +273,32 @@ restored() {
   read -r -a g < <(geometry) || return 1
   [[ "${g[*]}" == "${before[*]}" ]]
 }
-poll 3000 restored || fail "the window is at $(geometry), not back at ${before[*]}"
-state=$(xprop -id "$win" _NET_WM_STATE 2>/dev/null || true)
-[[ $state == *_NET_WM_STATE_MAXIMIZED_VERT* && $state == *_NET_WM_STATE_MAXIMIZED_HORZ* ]] ||
-  fail "the window is not maximised again: $state"
-[[ $state != *_NET_WM_STATE_ABOVE* ]] || fail "the window stays on top: $state"
+# On a screen without panels the maximised window and the stretched one have the same
+# geometry: the window manager's state tells them apart.
+maximised_not_on_top() {
+  restored || return 1
+  state=$(xprop -id "$win" _NET_WM_STATE 2>/dev/null || true)
+  [[ $state == *_NET_WM_STATE_MAXIMIZED_VERT* && $state == *_NET_WM_STATE_MAXIMIZED_HORZ* &&
+    $state != *_NET_WM_STATE_ABOVE* ]]
+}
+poll 3000 maximised_not_on_top ||
+  fail "the window is not back maximised and off the top: $(geometry), state: $state"
 echo "ok: the window is maximised again at ${before[*]} and no longer on top"
 
-# 6. "Cerrar" ends the program cleanly.
+# 6. Escape, without a click, cancels a second capture: no new file, the window comes back.
+xdotool mousemove "${button[@]}"
+sleep 0.3
+xdotool click 1
+poll 5000 covering || fail "the second capture never covered the desktop: geometry $(geometry)"
+sleep 0.6
+xdotool key Escape
+poll 3000 maximised_not_on_top ||
+  fail "Escape did not give the window back: $(geometry), state: $state"
+count=$(find "$snip_folder" -name 'captura_*.png' | wc -l)
+((count == 1)) || fail "cancelling wrote a file: $count captures in the folder"
+echo "ok: Escape cancelled the second capture and gave the window back"
+
+# 7. "Cerrar" ends the program cleanly.
 read -r -a g < <(geometry)
 xdotool mousemove $((g[0] + g[2] - button_width / 2)) $((g[1] + title_bar_height / 2))
 sleep 0.1
