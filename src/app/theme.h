@@ -109,6 +109,21 @@ inline constexpr int snipSelectionStrokeWidth = 2;
 inline constexpr int snipPreviewRadius = 14;
 inline constexpr int snipPreviewMinimumHeight = 220;
 inline constexpr int snipToolBarSpacing = 8;
+// Snip capture: the waits of the window choreography and the selection overlay's layers.
+inline constexpr int captureHideWaitMs = 260;  // window hidden, before the desktop is copied
+inline constexpr int captureSettleWaitMs = 80; // after leaving maximised and after moving
+inline constexpr double captureVeilOpacity = 0.18;
+inline constexpr double captureDimOpacity = 0.36;
+inline constexpr QRgb captureHintFill = 0xDE000000; // black at 87 %
+inline constexpr int captureHintOffset = 26;
+inline constexpr int captureHintRadius = 12;
+inline constexpr int captureHintPaddingX = 16;
+inline constexpr int captureHintPaddingY = 10;
+inline constexpr int captureHintTextSize = 16;
+inline constexpr int captureBorderWidth = 2;
+inline constexpr double captureMinimumSelection = 10.0; // overlay pixels, each way
+inline constexpr int snipHeaderRadius = 12;
+inline constexpr QRgb snipFolderText = 0xFF6F7B95;
 
 inline QColor color(QRgb argb) {
     return QColor::fromRgba(argb);

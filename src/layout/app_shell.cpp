@@ -7,6 +7,7 @@
 #include "layout/sidebar.h"
 #include "modules/compress/compress_screen.h"
 #include "modules/qr/qr_screen.h"
+#include "modules/snip/snip_screen.h"
 #include "screens/dashboard_screen.h"
 #include "screens/help_screen.h"
 #include "screens/placeholder_screen.h"
@@ -58,6 +59,7 @@ QWidget* AppShell::contentFor(AppModule module) {
     case AppModule::qr:
         return new QrScreen;
     case AppModule::snip:
+        return new SnipScreen;
     case AppModule::pdf:
         break;
     }

@@ -3,6 +3,8 @@
 #include "platform/files.h"
 #include "services/app_settings_service.h"
 
+#include <QFileInfo>
+
 #include <chrono>
 
 namespace zorbel {
@@ -15,16 +17,22 @@ QString snipFileName(const QDateTime& localTime, int microsecondsWithinMilliseco
     return name + QStringLiteral(".png");
 }
 
-QString writePng(const QByteArray& pngBytes, const QString& folder) {
+QString writePng(const QByteArray& pngBytes, const QString& folder,
+                 const std::function<std::chrono::system_clock::time_point()>& now) {
     QString target = folder.trimmed();
     if (target.isEmpty())
         target = AppSettingsService::defaultSnipFolder();
     ensureFolder(target);
-    const auto now = std::chrono::system_clock::now();
-    const auto micros =
-        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count();
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(micros / 1000);
-    const QString path = joinPath(target, snipFileName(local, int(micros % 1000)));
+    const auto time = now ? now() : std::chrono::system_clock::now();
+    auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
+    QString path;
+    for (;; ++micros) {
+        const QDateTime local = QDateTime::fromMSecsSinceEpoch(micros / 1000);
+        path = joinPath(target, snipFileName(local, int(micros % 1000)));
+        if (!QFileInfo::exists(path))
+            break;
+    }
     writeFileAtomically(path, pngBytes);
     return path;
 }

@@ -25,7 +25,7 @@ struct SnipScreenState {
     std::optional<QString> lastSavedPath;
     // PNG bytes of the edit image as last refreshed; the preview shows these.
     std::optional<QByteArray> previewBytes;
-    // The frozen desktop while the overlay is up (RGBA8888).
+    // The frozen desktop while the overlay is up (Format_RGB32, in the captured pixel order).
     std::optional<QImage> fullCapture;
     // The image under annotation (RGBA8888); every edit changes it in place.
     std::optional<QImage> editImage;

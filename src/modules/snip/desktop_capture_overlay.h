@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QImage>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace zorbel {
+
+// The frozen desktop with its layers already composed: the 18 % veil over the whole picture,
+// and the veil plus the 36 % dimming that lies outside a selection. Composing them once keeps
+// every frame of a drag to two picture copies, whatever the size of the desktop. Pure image
+// work: it may run on a worker thread while the window is being prepared.
+struct OverlayPictures {
+    QImage veiled;
+    QImage dimmed;
+};
+OverlayPictures prepareOverlayPictures(const QImage& frozen);
+
+// The full-window layer on which the user drags the area to capture. Layers, bottom to top:
+// black, the frozen desktop stretched over the whole overlay, a veil of black at 18 %, the
+// hint label, and while a selection exists the even-odd dimming of everything outside it
+// (black at 36 %) and a 2-pixel white border inside it. It delivers at most one result:
+// `onSelected` with the selection and its own size when a drag ends, or `onCancel` on
+// Escape. It never removes itself.
+class DesktopCaptureOverlay : public QWidget {
+    Q_OBJECT
+public:
+    using SelectedCallback = std::function<void(const QRectF& selection, const QSizeF& size)>;
+
+    DesktopCaptureOverlay(const QImage& frozen, std::function<void()> onCancel,
+                          SelectedCallback onSelected, QWidget* parent = nullptr);
+
+    // Pictures composed ahead of time for this frozen desktop. Until they are there, frames
+    // are painted layer by layer from the frozen desktop itself, so the overlay never waits.
+    void setPictures(OverlayPictures pictures);
+    void setPictures(QFuture<OverlayPictures> pending);
+    bool hasPictures() const { return !pictures_.veiled.isNull(); }
+
+    // State.
+    std::optional<QPointF> start;
+    std::optional<QPointF> end;
+    bool finished = false;
+    // From the smaller to the larger coordinates of start and end; may be empty.
+    std::optional<QRectF> selectionRect() const;
+
+    // Gestures, in overlay coordinates (the mouse handlers forward to these).
+    void dragStarted(const QPointF& position);
+    void dragUpdated(const QPointF& position);
+    void dragEnded();
+    void escapePressed();
+
+    static QString hintText();
+
+Q_SIGNALS:
+    // A frame has been painted (the first one tells that the frozen desktop is on screen).
+    void framePainted();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void drawPicture(QPainter& painter, const QImage& picture, const QRect& part) const;
+    void paintLayers(QPainter& painter, const QRect& dirty, const std::optional<QRectF>& selection);
+    void updateSelection(const std::optional<QRectF>& before);
+    QRect hintRect() const;
+
+    QImage frozen_;
+    OverlayPictures pictures_;
+    QFutureWatcher<OverlayPictures> pending_;
+    std::function<void()> onCancel_;
+    SelectedCallback onSelected_;
+    std::optional<QPointF> pressedAt_;
+    bool dragging_ = false;
+    bool firstFramePainted_ = false;
+};
+
+} // namespace zorbel

@@ -1,0 +1,455 @@
+#include "modules/snip/snip_screen.h"
+
+#include "app/theme.h"
+#include "components/buttons.h"
+#include "components/elided_label.h"
+#include "components/flow_layout.h"
+#include "components/labels.h"
+#include "components/overlay_layer.h"
+#include "imaging/codec.h"
+#include "models/app_error.h"
+#include "modules/snip/capture_service.h"
+#include "modules/snip/clipboard_export.h"
+#include "modules/snip/snip_editor.h"
+#include "modules/snip/snip_files.h"
+#include "platform/platform.h"
+#include "services/app_settings_service.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+
+namespace zorbel {
+
+namespace {
+
+// The failure's own text: "Exception: " + message for ours, the description for others.
+QString failureText(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const AppError*>(&error))
+        return own->text();
+    return QString::fromLocal8Bit(error.what());
+}
+
+// The virtual desktop (device pixels) in the toolkit's window coordinates.
+QRect windowRectFor(const VirtualScreenInfo& desktop) {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const qreal ratio = primary ? primary->devicePixelRatio() : 1.0;
+    return QRect(qRound(desktop.x / ratio), qRound(desktop.y / ratio),
+                 qRound(desktop.width / ratio), qRound(desktop.height / ratio));
+}
+
+QPixmap roundedPicture(const QString& path, int size, int radius) {
+    const QPixmap source =
+        QPixmap(path).scaled(size, size, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    QPixmap result(size, size);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, size, size), radius, radius);
+    painter.setClipPath(clip);
+    painter.drawPixmap(0, 0, source);
+    return result;
+}
+
+int roundedLimited(double value, int low, int high) {
+    const double rounded = std::round(value); // halves away from zero
+    if (!(rounded >= low))                    // also NaN
+        return low;
+    return rounded > high ? high : int(rounded);
+}
+
+} // namespace
+
+QRect captureCropRect(const QRectF& selection, const QSizeF& overlaySize,
+                      const QSize& captureSize) {
+    const int w = captureSize.width();
+    const int h = captureSize.height();
+    const double sx = w / overlaySize.width();
+    const double sy = h / overlaySize.height();
+    const int x1 = roundedLimited(selection.left() * sx, 0, w - 1);
+    const int y1 = roundedLimited(selection.top() * sy, 0, h - 1);
+    const int x2 = roundedLimited(selection.right() * sx, 0, w);
+    const int y2 = roundedLimited(selection.bottom() * sy, 0, h);
+    const int cropWidth = std::clamp(x2 - x1, 1, w - x1);
+    const int cropHeight = std::clamp(y2 - y1, 1, h - y1);
+    return QRect(x1, y1, cropWidth, cropHeight);
+}
+
+SnipScreen::SnipScreen(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("snipScreen"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 20, 28, 8);
+    layout->setSpacing(14);
+
+    // 1. Header.
+    auto* header = new QHBoxLayout;
+    header->setSpacing(14);
+    auto* picture = new QLabel(this);
+    picture->setFixedSize(theme::headerIconSize, theme::headerIconSize);
+    picture->setPixmap(roundedPicture(QStringLiteral(":/assets/images/snip.png"),
+                                      theme::headerIconSize, theme::snipHeaderRadius));
+    header->addWidget(picture);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(
+        makeLabel(QStringLiteral("Zorbel Snip"), theme::white, 26, QFont::Bold, this));
+    titles->addWidget(
+        makeLabel(QStringLiteral("Capturas, anotaciones y difuminado de datos sensibles"),
+                  theme::mutedText, 14, QFont::Normal, this));
+    header->addLayout(titles, 1);
+    layout->addLayout(header);
+
+    // 2 and 3. The editor's tool bar and preview.
+    editor_ = new SnipEditor(state, this);
+    layout->addWidget(editor_->toolBar());
+    layout->addWidget(editor_->preview(), 1);
+    connect(editor_, &SnipEditor::stateChanged, this, &SnipScreen::refresh);
+
+    // 4. Action row.
+    auto* actions = new FlowLayout(nullptr, 10, 10);
+    newCaptureButton_ =
+        makeFilledButton(QStringLiteral("Nueva captura"), QStringLiteral("crop_free"), this);
+    folderButton_ = makeOutlinedButton(QStringLiteral("Configurar carpeta"),
+                                       QStringLiteral("folder_copy"), this);
+    copyButton_ =
+        makeOutlinedButton(QStringLiteral("Copiar imagen"), QStringLiteral("content_copy"), this);
+    saveButton_ =
+        makeOutlinedButton(QStringLiteral("Guardar editada"), QStringLiteral("save"), this);
+    openCaptureButton_ =
+        makeOutlinedButton(QStringLiteral("Abrir captura"), QStringLiteral("image"), this);
+    openFolderButton_ =
+        makeOutlinedButton(QStringLiteral("Abrir carpeta"), QStringLiteral("folder_open"), this);
+    connect(newCaptureButton_, &QPushButton::clicked, this, &SnipScreen::startAreaCapture);
+    connect(folderButton_, &QPushButton::clicked, this, &SnipScreen::chooseOutputFolder);
+    connect(copyButton_, &QPushButton::clicked, editor_, &SnipEditor::copyImageAgain);
+    connect(saveButton_, &QPushButton::clicked, editor_, &SnipEditor::saveEditedImage);
+    connect(openCaptureButton_, &QPushButton::clicked, this, &SnipScreen::openCapture);
+    connect(openFolderButton_, &QPushButton::clicked, this, &SnipScreen::openFolder);
+    for (QPushButton* button : {newCaptureButton_, folderButton_, copyButton_, saveButton_,
+                                openCaptureButton_, openFolderButton_})
+        actions->addWidget(button);
+    layout->addLayout(actions);
+
+    // 5 and 6. Status and folder.
+    statusLabel_ = new ElidedLabel({}, 2, theme::mutedText, 13, QFont::Normal, this);
+    layout->addWidget(statusLabel_);
+    folderLine_ = new ElidedLabel({}, 1, theme::snipFolderText, 12, QFont::Normal, this);
+    layout->addWidget(folderLine_);
+
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { quitting_ = true; });
+    loadOutputFolder();
+    refresh();
+}
+
+SnipScreen::~SnipScreen() {
+    removeOverlay();
+    // When the program ends the window goes away with this screen: nothing to give back, and
+    // the window may already be half destroyed.
+    if (windowTaken_ && !quitting_) {
+        try {
+            restoreWindow();
+        } catch (const std::exception&) {
+            // Nothing left to report to.
+        }
+    }
+}
+
+void SnipScreen::loadOutputFolder() {
+    try {
+        state.outputFolder = AppSettingsService::getSnipOutputFolder();
+    } catch (const AppError&) {
+        // No store: writePng falls back to the default folder.
+    }
+    refresh();
+}
+
+DesktopCaptureOverlay* SnipScreen::overlay() const {
+    return qobject_cast<DesktopCaptureOverlay*>(state.overlayEntry.data());
+}
+
+void SnipScreen::startAreaCapture() {
+    if (state.overlayEntry || preparing_)
+        return;
+    preparing_ = true;
+    VirtualScreenInfo desktop;
+    try {
+        desktop = getVirtualScreenInfo();
+        WindowManager& window = Platform::windowManager();
+        state.previousBounds = window.bounds();
+        state.wasMaximized = window.isMaximized();
+        windowTaken_ = true;
+        window.hide();
+    } catch (const std::exception& error) {
+        failStart(failureText(error));
+        return;
+    }
+    refresh();
+    QTimer::singleShot(theme::captureHideWaitMs, this, [this, desktop] {
+        Q_EMIT captureWaitEnded();
+        captureDesktop(desktop);
+    });
+}
+
+void SnipScreen::captureDesktop(const VirtualScreenInfo& desktop) {
+    try {
+        // Kept in the captured pixel order (Format_RGB32): the overlay paints it without a
+        // conversion, and only the crop is turned into RGBA.
+        const QImage frozen =
+            captureRegionScreenImage(desktop.x, desktop.y, desktop.width, desktop.height);
+        if (frozen.isNull())
+            throw AppError(QStringLiteral("No se pudo preparar la vista de captura."));
+        state.fullCapture = frozen;
+        state.status = QStringLiteral("Arrastra para seleccionar el área.");
+        // The overlay's layers are composed while the window is being moved.
+        pictures_ = QtConcurrent::run(prepareOverlayPictures, frozen);
+        refresh();
+        WindowManager& window = Platform::windowManager();
+        if (window.isMaximized()) {
+            window.unmaximize();
+            QTimer::singleShot(theme::captureSettleWaitMs, this,
+                               [this, desktop] { coverDesktop(desktop); });
+            return;
+        }
+    } catch (const std::exception& error) {
+        failStart(failureText(error));
+        return;
+    }
+    coverDesktop(desktop);
+}
+
+void SnipScreen::coverDesktop(const VirtualScreenInfo& desktop) {
+    try {
+        WindowManager& window = Platform::windowManager();
+        window.setOpacity(1.0);
+        window.setAlwaysOnTop(true);
+        window.setTitleBarHidden();
+        window.setBounds(windowRectFor(desktop));
+    } catch (const std::exception& error) {
+        failStart(failureText(error));
+        return;
+    }
+    QTimer::singleShot(theme::captureSettleWaitMs, this, [this] { showCoveredWindow(); });
+}
+
+void SnipScreen::showCoveredWindow() {
+    try {
+        WindowManager& window = Platform::windowManager();
+        if (!state.fullCapture)
+            throw AppError(QStringLiteral("No se pudo preparar la vista de captura."));
+        // Inserted while the window is still hidden, so that its first frame is the overlay
+        // alone rather than the whole shell stretched over the desktop and then the overlay.
+        showCaptureOverlay(*state.fullCapture);
+        window.show();
+        window.focus();
+    } catch (const std::exception& error) {
+        failStart(failureText(error));
+        return;
+    }
+    preparing_ = false;
+    refresh();
+}
+
+void SnipScreen::showCaptureOverlay(const QImage& frozen) {
+    removeOverlay();
+    QPointer<SnipScreen> self(this);
+    auto* overlay = new DesktopCaptureOverlay(
+        frozen,
+        [self] {
+            if (self)
+                self->cancelSelection();
+        },
+        [self](const QRectF& selection, const QSizeF& size) {
+            if (self)
+                self->finishSelection(selection, size);
+        });
+    if (pictures_.isValid()) {
+        overlay->setPictures(pictures_);
+        pictures_ = {};
+    }
+    connect(overlay, &DesktopCaptureOverlay::framePainted, this, [this, overlay] {
+        if (overlay == state.overlayEntry && !overlayPaintReported_) {
+            overlayPaintReported_ = true;
+            Q_EMIT overlayPainted();
+        }
+    });
+    overlayPaintReported_ = false;
+    state.overlayEntry = overlay;
+    if (OverlayLayer* layer = OverlayLayer::of(this)) {
+        layer->insert(overlay);
+    } else {
+        // Not inside the main window (a screen on its own): cover its window instead.
+        overlay->setParent(window());
+        overlay->setGeometry(window()->rect());
+        overlay->show();
+        overlay->raise();
+    }
+}
+
+void SnipScreen::removeOverlay() {
+    if (!state.overlayEntry)
+        return;
+    QWidget* entry = state.overlayEntry;
+    state.overlayEntry = nullptr;
+    if (OverlayLayer* layer = OverlayLayer::of(entry->parentWidget()))
+        layer->remove(entry);
+    entry->hide();
+    // The overlay may be inside its own event handler (the drag's end, Escape).
+    entry->deleteLater();
+}
+
+void SnipScreen::finishSelection(const QRectF& selection, const QSizeF& overlaySize) {
+    if (selection.width() < theme::captureMinimumSelection ||
+        selection.height() < theme::captureMinimumSelection || !state.fullCapture ||
+        !(overlaySize.width() > 0) || !(overlaySize.height() > 0)) {
+        cancelSelection();
+        return;
+    }
+    try {
+        const QImage& full = *state.fullCapture;
+        const QImage crop = full.copy(captureCropRect(selection, overlaySize, full.size()))
+                                .convertToFormat(QImage::Format_RGBA8888);
+        if (crop.isNull())
+            throw AppError(QStringLiteral("No hay memoria suficiente para la captura."));
+        const QByteArray png = imaging::encodePng(crop);
+        const QString path = writePng(png, state.outputFolder);
+        copyImageToClipboard(crop);
+        removeOverlay();
+        restoreWindow();
+        state.fullCapture.reset();
+        state.lastSavedPath = path;
+        state.previewBytes = png;
+        state.editImage = crop;
+        state.undoStack.clear();
+        state.nextNumber = 1;
+        state.status =
+            QStringLiteral("Captura guardada. Puedes marcar, escribir, resaltar o difuminar.");
+        editor_->captureReplaced();
+    } catch (const std::exception& error) {
+        removeOverlay();
+        try {
+            restoreWindow();
+        } catch (const std::exception&) {
+            // The capture's own failure is the one reported.
+        }
+        state.fullCapture.reset();
+        state.status = QStringLiteral("Error al capturar: ") + failureText(error);
+    }
+    refresh();
+}
+
+void SnipScreen::cancelSelection() {
+    removeOverlay();
+    try {
+        restoreWindow();
+    } catch (const std::exception&) {
+        // The window manager's failure leaves nothing to undo here.
+    }
+    state.fullCapture.reset();
+    state.status = QStringLiteral("Captura cancelada.");
+    refresh();
+}
+
+void SnipScreen::restoreWindow() {
+    const auto clear = [this] {
+        state.previousBounds.reset();
+        state.wasMaximized = false;
+        windowTaken_ = false;
+    };
+    try {
+        WindowManager& window = Platform::windowManager();
+        window.setOpacity(1.0);
+        window.setAlwaysOnTop(false);
+        window.setTitleBarHidden();
+        window.show();
+        if (state.wasMaximized || !state.previousBounds) {
+            window.maximize();
+        } else {
+            if (window.isMaximized())
+                window.unmaximize();
+            window.setBounds(*state.previousBounds);
+        }
+        window.focus();
+    } catch (...) {
+        clear();
+        throw;
+    }
+    clear();
+}
+
+void SnipScreen::failStart(const QString& failureText) {
+    removeOverlay();
+    pictures_ = {};
+    try {
+        restoreWindow();
+    } catch (const std::exception&) {
+        // The first failure is the one reported.
+    }
+    preparing_ = false;
+    state.fullCapture.reset();
+    state.status = QStringLiteral("Error al iniciar captura: ") + failureText;
+    refresh();
+}
+
+void SnipScreen::chooseOutputFolder() {
+    QString picked;
+    try {
+        picked =
+            Platform::dialogs().pickFolder(this, QStringLiteral("Carpeta de capturas"),
+                                           state.outputFolder, QStringLiteral("Usar esta carpeta"));
+        if (picked.trimmed().isEmpty())
+            return;
+        AppSettingsService::setSnipOutputFolder(picked);
+    } catch (const AppError&) {
+        return; // not reported on the screen
+    }
+    state.outputFolder = picked;
+    state.status = QStringLiteral("Carpeta de capturas actualizada.");
+    refresh();
+}
+
+void SnipScreen::openFolder() {
+    if (!state.lastSavedPath)
+        return;
+    try {
+        Platform::fileManager().showItem(*state.lastSavedPath);
+    } catch (const AppError&) {
+        // Not reported.
+    }
+}
+
+void SnipScreen::openCapture() {
+    if (!state.lastSavedPath)
+        return;
+    try {
+        Platform::fileManager().openFile(*state.lastSavedPath);
+    } catch (const AppError&) {
+        // Not reported.
+    }
+}
+
+void SnipScreen::refresh() {
+    const bool hasImage = state.editImage.has_value();
+    const bool hasFile = state.lastSavedPath.has_value();
+    copyButton_->setEnabled(hasImage);
+    saveButton_->setEnabled(hasImage);
+    openCaptureButton_->setEnabled(hasFile);
+    openFolderButton_->setEnabled(hasFile);
+    statusLabel_->setText(state.status);
+    folderLine_->setText(QStringLiteral("Carpeta: ") + state.outputFolder);
+    folderLine_->setVisible(!state.outputFolder.isEmpty());
+}
+
+} // namespace zorbel

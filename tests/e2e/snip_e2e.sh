@@ -1,0 +1,315 @@
+#!/usr/bin/env bash
+# End-to-end check of a Snip capture on a real X server with a window manager: the real
+# program opens Snip, "Nueva captura" freezes the desktop, a drag over a window showing a known
+# pattern saves a PNG equal to that region of the screen as `import -window root` sees it, the
+# clipboard holds the same image (read with xclip while the program runs) and the window is
+# back to its former maximised state, not kept on top; then Escape cancels a second capture.
+# Usage: snip_e2e.sh PROGRAM ARTIFACTS_DIR
+# Uses $DISPLAY when set; otherwise starts (and stops) a private Xvfb + openbox display.
+set -euo pipefail
+
+if [[ $# -ne 2 ]]; then
+  echo "usage: $0 PROGRAM ARTIFACTS_DIR" >&2
+  exit 2
+fi
+program=$1
+artifacts=$2
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+if [[ ! -x $program ]]; then
+  echo "FAIL: program '$program' does not exist or is not executable" >&2
+  exit 2
+fi
+for tool in xdotool xwininfo xprop import convert compare display xclip; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "FAIL: required tool '$tool' is not installed" >&2
+    exit 2
+  fi
+done
+mkdir -p "$artifacts"
+
+readonly title_bar_height=38
+readonly button_width=48
+readonly sidebar_left=26 sidebar_width=230 item_pitch=50
+
+work=$(mktemp -d /tmp/zorbel-snip-e2e.XXXXXX)
+own_display=
+pid=
+pattern_pid=
+dragging=
+win=
+
+cleanup() {
+  local status=$?
+  trap - EXIT
+  [[ -n $dragging ]] && { xdotool mouseup 1 2>/dev/null || true; }
+  for p in "$pid" "$pattern_pid"; do
+    if [[ -n $p ]] && kill -0 "$p" 2>/dev/null; then
+      kill "$p" 2>/dev/null || true
+      wait "$p" 2>/dev/null || true
+    fi
+  done
+  [[ -n $own_display ]] && { stop_xserver || true; }
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  import -window root "$artifacts/snip_failure.png" 2>/dev/null &&
+    echo "screen at failure: $artifacts/snip_failure.png" >&2
+  if [[ -s $work/program.log ]]; then
+    echo "--- program output (last 20 lines) ---" >&2
+    tail -n 20 "$work/program.log" >&2
+  fi
+  exit 1
+}
+
+if [[ -z ${DISPLAY:-} ]]; then
+  # shellcheck source=scripts/lib/xserver.sh
+  source "$here/../../scripts/lib/xserver.sh"
+  own_display=1
+  start_xserver 1920x1080 || fail "could not start a private X display"
+fi
+xwininfo -root >/dev/null 2>&1 || fail "cannot reach X display '$DISPLAY'"
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+program_ended() {
+  local state
+  state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null) || return 0
+  [[ $state == Z ]]
+}
+
+# poll TIMEOUT_MS COMMAND...: runs COMMAND every 100 ms until it succeeds; fails on timeout or
+# when the program has died meanwhile.
+poll() {
+  local deadline=$(($(now_ms) + $1))
+  shift
+  while true; do
+    "$@" && return 0
+    if [[ -n $pid ]] && program_ended; then
+      local rc=0
+      wait "$pid" || rc=$?
+      pid=
+      fail "the program exited unexpectedly with code $rc"
+    fi
+    (($(now_ms) < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+geometry_of() {
+  xwininfo -id "$1" 2>/dev/null | awk '
+    /Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4}
+    /Width:/ {w = $2} /Height:/ {h = $2}
+    END {if (w == "") exit 1; print x, y, w, h}'
+}
+
+find_window() {
+  local id best='' best_area=0 w h
+  for id in $(xdotool search --onlyvisible --name '^Zorbel Tools$' 2>/dev/null); do
+    read -r _ _ w h < <(geometry_of "$id") || continue
+    if ((w * h > best_area)); then
+      best=$id
+      best_area=$((w * h))
+    fi
+  done
+  [[ -n $best ]] && win=$best
+}
+geometry() { geometry_of "$win"; }
+
+snap() { import -window root "$work/snap.miff"; }
+# bounding box "W H X Y" of the pixels of one colour (within 2 %) in a part of the last snap.
+colour_box() {
+  local found
+  found=$(convert "$work/snap.miff" -crop "$1" +repage -alpha off -fuzz 2% -fill white \
+    -opaque "$2" -fuzz 0 -fill black +opaque white -format '%@' info: 2>/dev/null) || return 1
+  [[ $found =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+  ((BASH_REMATCH[1] > 0 && BASH_REMATCH[2] > 1)) || return 1
+  box=("${BASH_REMATCH[@]:1:4}")
+}
+
+read -r root_w root_h < <(xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')
+
+# 1. A window showing a pattern in which every pixel of the selection differs from its
+# neighbours, and the screen as it shows it: the oracle of the capture.
+convert -size 251x241 xc: -channel R -fx 'i/250' -channel G -fx 'j/240' \
+  -channel B -fx '((i*7+j*3)%239)/238' +channel -write mpr:tile +delete \
+  -size 640x420 tile:mpr:tile "$work/pattern.png" || fail "could not draw the pattern"
+display -title zorbel-pattern -geometry +600+300 "$work/pattern.png" &
+pattern_pid=$!
+pattern_window() {
+  pattern_win=$(xdotool search --onlyvisible --name '^zorbel-pattern$' 2>/dev/null | head -n 1)
+  [[ -n $pattern_win ]]
+}
+poll 10000 pattern_window || fail "the pattern window did not appear"
+sleep 0.5
+read -r px py pw ph < <(geometry_of "$pattern_win") || fail "the pattern window disappeared"
+((pw >= 400 && ph >= 300)) || fail "the pattern window is only ${pw}x${ph}"
+sel=($((px + 37)) $((py + 29)) $((px + 37 + 311)) $((py + 29 + 203)))
+crop="$((sel[2] - sel[0]))x$((sel[3] - sel[1]))+${sel[0]}+${sel[1]}"
+import -window root -crop "$crop" +repage "$work/expected.png"
+echo "ok: pattern shown at $px,$py; the selection will be $crop"
+
+# 2. The program with a private home; its Snip folder is the default under that home.
+mkdir -p "$work/home/.config" "$work/runtime"
+chmod 0700 "$work/runtime"
+snip_folder=$work/home/Pictures/ZorbelTools/Snip
+xdotool mousemove $((root_w / 2)) $((root_h / 2))
+HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
+  XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime} \
+  QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
+pid=$!
+poll 10000 find_window || fail "no visible 'Zorbel Tools' window within 10 s"
+
+# The shell replaces the splash: hovering "Cerrar" paints it red.
+read -r -a g < <(geometry)
+close_probe=($((g[0] + g[2] - button_width + 6)) $((g[1] + 6)))
+close_is_red() {
+  xdotool mousemove $((close_probe[0] + RANDOM % 2)) "${close_probe[1]}"
+  sleep 0.1
+  snap
+  local c
+  c=$(convert "$work/snap.miff" -crop "1x1+${close_probe[0]}+${close_probe[1]}" -depth 8 \
+    -format '%[pixel:p{0,0}]' info:)
+  [[ $c == "srgb(232,17,35)" ]]
+}
+poll 10000 close_is_red || fail "the shell never replaced the splash"
+xdotool mousemove $((root_w / 2)) $((root_h / 2))
+sleep 0.4
+
+# The sidebar's selected entry carries the accent bar at its left edge.
+selected_entry_centre() {
+  snap
+  local g
+  read -r -a g < <(geometry) || return 1
+  colour_box "3x$((g[3] - 150))+$((g[0] + sidebar_left + 8))+$((g[1] + 150))" '#4DB8FF' ||
+    return 1
+  ((box[1] >= 18)) || return 1 # fully grown
+  entry_centre=$((g[1] + 150 + box[3] + box[1] / 2))
+}
+poll 3000 selected_entry_centre || fail "the sidebar shows no selected entry"
+home_centre=$entry_centre
+read -r -a g < <(geometry)
+xdotool mousemove $((g[0] + sidebar_left + 60)) $((home_centre + item_pitch))
+sleep 0.2
+xdotool click 1
+xdotool mousemove $((root_w / 2)) 5
+snip_selected() { selected_entry_centre && ((entry_centre >= home_centre + item_pitch - 3)); }
+poll 5000 snip_selected || fail "clicking the Snip entry did not select it"
+sleep 0.6
+echo "ok: shell shown; Snip selected"
+
+# 3. "Nueva captura" is the one filled button of the Snip screen's action row.
+new_capture_button() {
+  snap
+  local g
+  read -r -a g < <(geometry) || return 1
+  local left=$((g[0] + 300)) top=$((g[1] + g[3] / 2))
+  colour_box "$((g[2] - 300))x$((g[3] / 2))+$left+$top" '#1E6BFF' || return 1
+  ((box[0] > 60 && box[1] > 20)) || return 1
+  button=($((left + box[2] + box[0] / 2)) $((top + box[3] + box[1] / 2)))
+}
+poll 8000 new_capture_button || fail "the Snip screen's 'Nueva captura' button never showed"
+read -r -a before < <(geometry)
+echo "ok: Snip screen shown; window at ${before[*]}"
+xdotool mousemove "${button[@]}"
+sleep 0.3
+xdotool click 1
+xdotool mousemove "${sel[0]}" "${sel[1]}"
+
+# 4. The window covers the whole desktop with the frozen picture under the veil.
+# Changing the on-top flag re-creates the native window: look it up again each time.
+covering() {
+  local g
+  find_window || return 1
+  read -r -a g < <(geometry) || return 1
+  [[ "${g[*]}" == "0 0 $root_w $root_h" ]] || return 1
+  xprop -id "$win" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE
+}
+poll 5000 covering || fail "the window never covered the desktop: geometry $(geometry)"
+sleep 0.6
+import -window root "$artifacts/snip_overlay.png"
+echo "ok: the window covers the desktop with the overlay"
+
+dragging=1
+xdotool mousemove "${sel[0]}" "${sel[1]}" mousedown 1
+sleep 0.1
+for step in 1 2 3 4 5 6 7 8; do
+  xdotool mousemove $((sel[0] + (sel[2] - sel[0]) * step / 8)) $((sel[1] + (sel[3] - sel[1]) * step / 8))
+  sleep 0.03
+done
+sleep 0.1
+xdotool mouseup 1
+dragging=
+
+# 5. The file, the clipboard and the window.
+saved_file() {
+  file=$(find "$snip_folder" -name 'captura_*.png' 2>/dev/null | head -n 1)
+  [[ -n $file ]]
+}
+poll 5000 saved_file || fail "no captura_*.png appeared in $snip_folder"
+sleep 0.3
+[[ $(basename "$file") =~ ^captura_[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}-[0-9]{2}-[0-9]{2}-[0-9]{3}([0-9]{3})?\.png$ ]] ||
+  fail "unexpected file name $(basename "$file")"
+cp "$file" "$artifacts/snip_saved.png"
+diff=$(compare -metric AE -alpha off "$file" "$work/expected.png" null: 2>&1) || true
+[[ $diff == 0 ]] || fail "the saved PNG differs from the screen in $diff pixels ($(identify -format '%wx%h' "$file"), expected $crop)"
+echo "ok: $(basename "$file") equals the selected region of the screen ($crop)"
+
+targets=$(xclip -selection clipboard -t TARGETS -o 2>/dev/null) || fail "the clipboard holds nothing"
+grep -qx 'image/png' <<<"$targets" || fail "the clipboard offers no image/png: $targets"
+grep -qx 'image/bmp' <<<"$targets" || fail "the clipboard offers no image/bmp: $targets"
+xclip -selection clipboard -t image/png -o >"$work/clipboard.png" || fail "reading the clipboard failed"
+diff=$(compare -metric AE -alpha off "$work/clipboard.png" "$work/expected.png" null: 2>&1) || true
+[[ $diff == 0 ]] || fail "the clipboard image differs from the screen in $diff pixels"
+echo "ok: the clipboard holds the same image (image/png and image/bmp offered)"
+
+restored() {
+  local g
+  find_window || return 1
+  read -r -a g < <(geometry) || return 1
+  [[ "${g[*]}" == "${before[*]}" ]]
+}
+# On a screen without panels the maximised window and the stretched one have the same
+# geometry: the window manager's state tells them apart.
+maximised_not_on_top() {
+  restored || return 1
+  state=$(xprop -id "$win" _NET_WM_STATE 2>/dev/null || true)
+  [[ $state == *_NET_WM_STATE_MAXIMIZED_VERT* && $state == *_NET_WM_STATE_MAXIMIZED_HORZ* &&
+    $state != *_NET_WM_STATE_ABOVE* ]]
+}
+poll 3000 maximised_not_on_top ||
+  fail "the window is not back maximised and off the top: $(geometry), state: $state"
+echo "ok: the window is maximised again at ${before[*]} and no longer on top"
+
+# 6. Escape, without a click, cancels a second capture: no new file, the window comes back.
+xdotool mousemove "${button[@]}"
+sleep 0.3
+xdotool click 1
+poll 5000 covering || fail "the second capture never covered the desktop: geometry $(geometry)"
+sleep 0.6
+xdotool key Escape
+poll 3000 maximised_not_on_top ||
+  fail "Escape did not give the window back: $(geometry), state: $state"
+count=$(find "$snip_folder" -name 'captura_*.png' | wc -l)
+((count == 1)) || fail "cancelling wrote a file: $count captures in the folder"
+echo "ok: Escape cancelled the second capture and gave the window back"
+
+# 7. "Cerrar" ends the program cleanly.
+read -r -a g < <(geometry)
+xdotool mousemove $((g[0] + g[2] - button_width / 2)) $((g[1] + title_bar_height / 2))
+sleep 0.1
+xdotool click 1
+deadline=$(($(now_ms) + 5000))
+until program_ended; do
+  (($(now_ms) < deadline)) || fail "the program was still running 5 s after clicking 'Cerrar'"
+  sleep 0.05
+done
+rc=0
+wait "$pid" || rc=$?
+pid=
+((rc == 0)) || fail "the program exited with code $rc"
+echo "ok: 'Cerrar' ended the program"

@@ -1,0 +1,199 @@
+#include "modules/snip/desktop_capture_overlay.h"
+#include "support/fakes.h"
+
+#include <QTest>
+#include <QtConcurrent/QtConcurrentRun>
+
+using namespace zorbel;
+using namespace zorbel::testing;
+
+class CaptureOverlayTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { applyTestTheme(); }
+    void selectionFromEitherDirection_data();
+    void selectionFromEitherDirection();
+    void deliversAtMostOneResult();
+    void plainClickAndOtherKeysDoNothing();
+    void layersAsPainted_data();
+    void layersAsPainted();
+    void frozenDesktopFillsAnOverlayOfAnotherSize();
+};
+
+namespace {
+
+struct Results {
+    int cancels = 0;
+    QList<std::pair<QRectF, QSizeF>> selections;
+};
+
+DesktopCaptureOverlay* makeOverlay(const QImage& image, Results& results) {
+    auto* overlay = new DesktopCaptureOverlay(
+        image, [&results] { ++results.cancels; },
+        [&results](const QRectF& rect, const QSizeF& size) {
+            results.selections.append({rect, size});
+        });
+    overlay->resize(image.size());
+    return overlay;
+}
+
+QImage uniform(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_RGBA8888);
+    image.fill(colour);
+    return image;
+}
+
+// A grey of 200 under the 18 % veil, and under the veil and the 36 % dimming.
+constexpr int veiled = 164;
+constexpr int dimmed = 105;
+
+void expectGrey(const QImage& frame, int x, int y, int value) {
+    const QColor c = frame.pixelColor(x, y);
+    QVERIFY2(qAbs(c.red() - value) <= 2 && qAbs(c.green() - value) <= 2 &&
+                 qAbs(c.blue() - value) <= 2,
+             qPrintable(QStringLiteral("pixel %1,%2 is %3, expected grey %4")
+                            .arg(x)
+                            .arg(y)
+                            .arg(c.name())
+                            .arg(value)));
+}
+
+} // namespace
+
+void CaptureOverlayTest::selectionFromEitherDirection_data() {
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<QRectF>("rect");
+    QTest::newRow("down right") << QPointF(10, 20) << QPointF(110.5, 70)
+                                << QRectF(10, 20, 100.5, 50);
+    QTest::newRow("up left") << QPointF(110.5, 70) << QPointF(10, 20) << QRectF(10, 20, 100.5, 50);
+    QTest::newRow("up right") << QPointF(10, 70) << QPointF(110.5, 20) << QRectF(10, 20, 100.5, 50);
+    QTest::newRow("back to the start")
+        << QPointF(30, 30) << QPointF(30, 30) << QRectF(30, 30, 0, 0);
+}
+
+void CaptureOverlayTest::selectionFromEitherDirection() {
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(QRectF, rect);
+    Results results;
+    std::unique_ptr<DesktopCaptureOverlay> overlay(
+        makeOverlay(uniform({200, 100}, Qt::gray), results));
+    QVERIFY(!overlay->selectionRect());
+    overlay->dragStarted(from);
+    overlay->dragUpdated(to);
+    QCOMPARE(*overlay->selectionRect(), rect);
+    overlay->dragEnded();
+    QCOMPARE(results.selections.size(), 1);
+    QCOMPARE(results.selections[0].first, rect); // rejecting a tiny one is the caller's job
+    QCOMPARE(results.selections[0].second, QSizeF(200, 100));
+}
+
+void CaptureOverlayTest::deliversAtMostOneResult() {
+    Results results;
+    std::unique_ptr<DesktopCaptureOverlay> overlay(
+        makeOverlay(uniform({300, 200}, Qt::gray), results));
+    overlay->show();
+    QVERIFY(QTest::qWaitForWindowExposed(overlay.get()));
+    QTRY_VERIFY(overlay->hasFocus()); // Escape works without a click
+
+    QTest::mousePress(overlay.get(), Qt::LeftButton, {}, QPoint(20, 30));
+    QTest::mouseMove(overlay.get(), QPoint(60, 50));
+    QTest::mouseMove(overlay.get(), QPoint(120, 90));
+    QTest::mouseRelease(overlay.get(), Qt::LeftButton, {}, QPoint(120, 90));
+    QCOMPARE(results.selections.size(), 1);
+    QCOMPARE(results.selections[0].first, QRectF(20, 30, 100, 60));
+    QVERIFY(overlay->finished);
+
+    // Finished: further drags and Escape deliver nothing.
+    QTest::mousePress(overlay.get(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseMove(overlay.get(), QPoint(150, 150));
+    QTest::mouseRelease(overlay.get(), Qt::LeftButton, {}, QPoint(150, 150));
+    QTest::keyClick(overlay.get(), Qt::Key_Escape);
+    QCOMPARE(results.selections.size(), 1);
+    QCOMPARE(results.cancels, 0);
+
+    // Escape's press and release, twice, cancel once.
+    Results second;
+    std::unique_ptr<DesktopCaptureOverlay> other(makeOverlay(uniform({50, 50}, Qt::gray), second));
+    QTest::keyClick(other.get(), Qt::Key_Escape);
+    QTest::keyClick(other.get(), Qt::Key_Escape);
+    QCOMPARE(second.cancels, 1);
+    other->dragStarted({1, 1});
+    other->dragUpdated({40, 40});
+    other->dragEnded();
+    QVERIFY(second.selections.isEmpty());
+}
+
+void CaptureOverlayTest::plainClickAndOtherKeysDoNothing() {
+    Results results;
+    std::unique_ptr<DesktopCaptureOverlay> overlay(
+        makeOverlay(uniform({100, 100}, Qt::gray), results));
+    overlay->show();
+    QVERIFY(QTest::qWaitForWindowExposed(overlay.get()));
+    QTest::mouseClick(overlay.get(), Qt::LeftButton, {}, QPoint(40, 40));
+    QTest::keyClick(overlay.get(), Qt::Key_Return);
+    QTest::keyClick(overlay.get(), Qt::Key_Space);
+    QVERIFY(!overlay->selectionRect());
+    QVERIFY(results.selections.isEmpty());
+    QCOMPARE(results.cancels, 0);
+    QVERIFY(!overlay->finished);
+}
+
+void CaptureOverlayTest::layersAsPainted_data() {
+    QTest::addColumn<bool>("composed");
+    QTest::newRow("painted layer by layer") << false;
+    QTest::newRow("from the composed pictures") << true;
+}
+
+void CaptureOverlayTest::layersAsPainted() {
+    QFETCH(bool, composed);
+    Results results;
+    const QImage desktop = uniform({400, 300}, QColor(200, 200, 200));
+    std::unique_ptr<DesktopCaptureOverlay> overlay(makeOverlay(desktop, results));
+    QVERIFY(!overlay->hasPictures());
+    if (composed) {
+        overlay->setPictures(QtConcurrent::run(prepareOverlayPictures, desktop));
+        QTRY_VERIFY(overlay->hasPictures());
+    }
+
+    // Before a drag: the veil everywhere, the hint box at 26, 26, no dimming, no border.
+    QImage frame = overlay->grab().toImage();
+    expectGrey(frame, 300, 200, veiled);
+    expectGrey(frame, 100, 200, veiled);
+    expectGrey(frame, 40, 38, 21); // black at 87 % over the veiled grey
+    expectGrey(frame, 20, 20, veiled);
+
+    overlay->dragStarted({150, 120});
+    overlay->dragUpdated({250, 220});
+    frame = overlay->grab().toImage();
+    expectGrey(frame, 200, 170, veiled); // inside the selection: not dimmed
+    expectGrey(frame, 300, 250, dimmed); // outside: dimmed further
+    expectGrey(frame, 100, 170, dimmed);
+    expectGrey(frame, 150, 170, 255); // the 2-pixel white border, inside the selection
+    expectGrey(frame, 151, 170, 255);
+    expectGrey(frame, 152, 170, veiled);
+    expectGrey(frame, 149, 170, dimmed);
+    expectGrey(frame, 200, 219, 255);
+    expectGrey(frame, 200, 217, veiled);
+    expectGrey(frame, 200, 220, dimmed);
+}
+
+void CaptureOverlayTest::frozenDesktopFillsAnOverlayOfAnotherSize() {
+    QImage image(200, 100, QImage::Format_RGBA8888);
+    image.fill(QColor(200, 200, 200));
+    for (int y = 0; y < 100; ++y)
+        for (int x = 100; x < 200; ++x)
+            image.setPixelColor(x, y, QColor(0, 0, 0));
+    Results results;
+    std::unique_ptr<DesktopCaptureOverlay> overlay(makeOverlay(image, results));
+    overlay->resize(100, 50); // half the capture: the picture is shrunk to fit
+    QImage frame = overlay->grab().toImage();
+    expectGrey(frame, 10, 10, veiled);
+    expectGrey(frame, 49, 20, veiled);
+    expectGrey(frame, 51, 10, 0);
+    expectGrey(frame, 99, 20, 0);
+}
+
+QTEST_MAIN(CaptureOverlayTest)
+#include "tst_capture_overlay.moc"
