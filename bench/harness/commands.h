@@ -10,6 +10,10 @@ using Command = int (*)(const QStringList& args);
 
 int runCompressCommand(const QStringList& args);
 int runApiCommand(const QStringList& args);
+int runPdfSplitCommand(const QStringList& args);
+int runPdfExtractCommand(const QStringList& args);
+int runPdfMergeCommand(const QStringList& args);
+int runPdfImagesCommand(const QStringList& args);
 
 // Prints `text` and a line feed on standard output / standard error, in UTF-8.
 void printLine(const QString& text);

@@ -33,6 +33,10 @@ int main(int argc, char** argv) {
     const std::map<QString, Command> commands = {
         {QStringLiteral("compress"), runCompressCommand},
         {QStringLiteral("api"), runApiCommand},
+        {QStringLiteral("pdf-split"), runPdfSplitCommand},
+        {QStringLiteral("pdf-extract"), runPdfExtractCommand},
+        {QStringLiteral("pdf-merge"), runPdfMergeCommand},
+        {QStringLiteral("pdf-images"), runPdfImagesCommand},
     };
     // Painting (text, QR, PDF pages) needs a GUI application; no window is ever shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -1,0 +1,213 @@
+#include "modules/pdf/pdf_engine.h"
+
+#include "models/app_error.h"
+#include "modules/compress/compress_engine.h"
+#include "modules/pdf/page_selection.h"
+#include "modules/pdf/pdf_document.h"
+#include "modules/pdf/pdf_images.h"
+#include "modules/pdf/pdf_naming.h"
+#include "platform/files.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrentMap>
+#include <QtConcurrentRun>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zorbel {
+
+namespace {
+
+QByteArray readWhole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("No se pudo leer el archivo %1: %2")
+                           .arg(fileNameOf(path), file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("No se pudo leer el archivo %1: %2")
+                           .arg(fileNameOf(path), file.errorString()));
+    return bytes;
+}
+
+// An output never replaces one of the inputs of the same operation.
+void refuseInputAsTarget(const QStringList& inputs, const QString& target) {
+    const QFileInfo targetInfo(target);
+    if (!targetInfo.exists())
+        return;
+    const QString canonicalTarget = targetInfo.canonicalFilePath();
+    for (const QString& input : inputs) {
+        if (QFileInfo(input).canonicalFilePath() == canonicalTarget)
+            throw AppError(QStringLiteral("El archivo de salida %1 es uno de los archivos de "
+                                          "entrada; no se reemplazó.")
+                               .arg(fileNameOf(target)));
+    }
+}
+
+// Threads that write finished files; writing mostly waits for the disk to flush.
+QThreadPool& writerPool() {
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool(QCoreApplication::instance());
+        created->setMaxThreadCount(4);
+        return created;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+PdfFileInfo readPdfInfo(const QString& path) {
+    try {
+        const pdf::PdfSource source = pdf::PdfSource::openFile(path);
+        return {source.pageCount(), source.byteSize()};
+    } catch (...) {
+        return {};
+    }
+}
+
+QStringList splitPdfFile(const QString& path, const QString& folder,
+                         const std::function<void(const QString&)>& written) {
+    pdf::PdfSource source = pdf::PdfSource::openFile(path);
+    source.trimSharedResources();
+    const QString base = safeBaseName(fileNameOf(path));
+    // Pages are built here one after the other while a few finished ones are written (and
+    // flushed to disk) side by side: the flushes wait on the disk, not on the processor.
+    // Results are taken in page order, and no page is started after a failure.
+    constexpr int writesInFlight = 4;
+    std::deque<std::pair<QString, QFuture<QString>>> pending;
+    QStringList paths;
+    QString failure;
+    const auto finishOldest = [&] {
+        auto [target, future] = std::move(pending.front());
+        pending.pop_front();
+        const QString error = future.result();
+        if (!failure.isEmpty())
+            return;
+        if (!error.isEmpty()) {
+            failure = error;
+            return;
+        }
+        paths << target;
+        if (written)
+            written(target);
+    };
+    try {
+        for (qint64 page = 0; page < source.pageCount() && failure.isEmpty(); ++page) {
+            const QString target = joinPath(folder, splitPageName(base, page + 1));
+            refuseInputAsTarget({path}, target);
+            QByteArray bytes;
+            {
+                pdf::PdfBuilder single;
+                single.copyPage(source, page);
+                bytes = single.save();
+            }
+            pending.emplace_back(target, QtConcurrent::run(&writerPool(), [target, bytes] {
+                                     try {
+                                         writeFileAtomically(target, bytes);
+                                         return QString();
+                                     } catch (const AppError& error) {
+                                         return error.message();
+                                     }
+                                 }));
+            while (int(pending.size()) >= writesInFlight)
+                finishOldest();
+        }
+    } catch (const AppError& error) {
+        failure = failure.isEmpty() ? error.message() : failure;
+    }
+    while (!pending.empty())
+        finishOldest();
+    if (!failure.isEmpty())
+        throw AppError(failure);
+    return paths;
+}
+
+qint64 extractPdfPages(const QString& path, const QString& selection, const QString& target) {
+    pdf::PdfSource source = pdf::PdfSource::openFile(path);
+    const std::vector<qint64> pages = parsePageSelection(selection.trimmed(), source.pageCount());
+    if (pages.empty())
+        return 0;
+    pdf::PdfBuilder builder;
+    for (qint64 page : pages)
+        builder.copyPage(source, page);
+    const QByteArray bytes = builder.save();
+    refuseInputAsTarget({path}, target);
+    writeFileAtomically(target, bytes);
+    return qint64(pages.size());
+}
+
+void mergePdfFiles(const QStringList& paths, const QString& target) {
+    // The next source is read and opened on a pool thread while the pages of the current one
+    // are copied; each is released once its pages are in (their stream data stays reachable
+    // until saving).
+    struct Opened {
+        std::shared_ptr<pdf::PdfSource> source;
+        std::optional<AppError> error;
+    };
+    const auto open = [](const QString& path) {
+        Opened opened;
+        try {
+            opened.source = std::make_shared<pdf::PdfSource>(pdf::PdfSource::openFile(path));
+        } catch (const AppError& error) {
+            opened.error = error;
+        }
+        return opened;
+    };
+    pdf::PdfBuilder builder;
+    QFuture<Opened> next;
+    if (!paths.isEmpty())
+        next = QtConcurrent::run(open, paths.first());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        Opened current = next.result();
+        next = i + 1 < paths.size() ? QtConcurrent::run(open, paths[i + 1]) : QFuture<Opened>();
+        if (current.error) {
+            next.waitForFinished();
+            throw *current.error;
+        }
+        for (qint64 page = 0; page < current.source->pageCount(); ++page)
+            builder.copyPage(*current.source, page);
+    }
+    const QByteArray bytes = builder.save();
+    refuseInputAsTarget(paths, target);
+    writeFileAtomically(target, bytes);
+}
+
+void createPdfFromImageFiles(const QStringList& paths, const QString& target) {
+    // Decoding and compressing are independent per image, so they run side by side; pages are
+    // then added in list order. The first failure in list order is the one reported.
+    struct Prepared {
+        std::optional<pdf::PdfImage> image;
+        QString error;
+    };
+    const std::function<Prepared(const QString&)> prepare = [](const QString& path) {
+        Prepared prepared;
+        try {
+            prepared.image = pdf::prepareImage(readWhole(path), fileNameOf(path));
+        } catch (const AppError& error) {
+            prepared.error = error.message();
+        } catch (const std::bad_alloc&) {
+            prepared.error = QStringLiteral("No hay memoria suficiente para la imagen %1.")
+                                 .arg(fileNameOf(path));
+        }
+        return prepared;
+    };
+    const QList<Prepared> prepared = QtConcurrent::blockingMapped(paths, prepare);
+    pdf::PdfBuilder builder;
+    for (const Prepared& one : prepared) {
+        if (!one.image)
+            throw AppError(one.error);
+        builder.addImagePage(*one.image);
+    }
+    const QByteArray bytes = builder.save();
+    refuseInputAsTarget(paths, target);
+    writeFileAtomically(target, bytes);
+}
+
+} // namespace zorbel
