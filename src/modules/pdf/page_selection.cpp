@@ -78,11 +78,17 @@ std::vector<qint64> parsePageSelection(const QString& text, qint64 pageCount) {
 
     std::sort(spans.begin(), spans.end());
     std::vector<qint64> pages;
-    qint64 next = 1; // the first page not yet taken
+    qint64 taken = 0; // pages 1 .. taken are listed already
     for (const auto& [first, last] : spans) {
-        for (qint64 page = std::max(first, next); page <= last; ++page)
+        if (last <= taken)
+            continue;
+        // Counting up to `last` itself, never past it, so the largest page cannot overflow.
+        for (qint64 page = std::max(first, taken + 1);; ++page) {
             pages.push_back(page - 1);
-        next = std::max(next, last + 1);
+            if (page == last)
+                break;
+        }
+        taken = last;
     }
     return pages;
 }
