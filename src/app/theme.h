@@ -91,6 +91,18 @@ inline constexpr int spinnerSize = 20;
 inline constexpr int dashboardPadding = 34;
 inline constexpr int dashboardLogoHeight = 46;
 
+// PDF tool.
+inline constexpr QRgb mergeRowFill = 0xFF10182A;
+inline constexpr QRgb mergeRowBorder = 0x1FFFFFFF;       // white at 12 %
+inline constexpr QRgb mergeRowSelectedFill = 0x221E6BFF; // primary blue at 34 of 255
+inline constexpr QRgb mergeRowSelectedBorder = 0xFF4DB8FF;
+inline constexpr QRgb dragHandle = 0xFF7CD3FF;
+inline constexpr QRgb dragHandleDragging = 0x3DFFFFFF; // white at 24 %
+inline constexpr QRgb floatingLabelFill = 0xF01B2742;
+inline constexpr int mergeRowRadius = 12;
+inline constexpr int mergeRowGap = 6;
+inline constexpr int pdfListIconSize = 24;
+
 inline QColor color(QRgb argb) {
     return QColor::fromRgba(argb);
 }

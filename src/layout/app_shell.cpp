@@ -6,6 +6,7 @@
 #include "components/painting.h"
 #include "layout/sidebar.h"
 #include "modules/compress/compress_screen.h"
+#include "modules/pdf/pdf_screen.h"
 #include "screens/dashboard_screen.h"
 #include "screens/help_screen.h"
 #include "screens/placeholder_screen.h"
@@ -54,8 +55,9 @@ QWidget* AppShell::contentFor(AppModule module) {
         return new SettingsScreen;
     case AppModule::compress:
         return new CompressScreen;
-    case AppModule::snip:
     case AppModule::pdf:
+        return new PdfScreen;
+    case AppModule::snip:
     case AppModule::qr:
         break;
     }
