@@ -14,6 +14,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -108,26 +109,64 @@ QString number(double value) {
 
 } // namespace
 
-// Taking a large document apart costs about a tenth of copying it, so it is done on a pool
-// thread while the caller goes on; nothing outside the document refers to it any more. The
-// pool belongs to the application, which waits for it before the libraries' own statics go
-// away; without an application the document is taken apart here.
-template <typename T> void disposeLater(std::unique_ptr<T> impl) {
-    if (!impl)
-        return;
-    static QThreadPool* pool = [] {
-        QThreadPool* created = nullptr;
-        if (QCoreApplication::instance()) {
-            created = new QThreadPool(QCoreApplication::instance());
-            created->setMaxThreadCount(1);
+namespace {
+
+// The pools of disposalPool and fileWriterPool, made on any thread (so without a parent) and
+// dropped from the application's destructor, while the libraries are still alive.
+QBasicMutex poolsMutex;
+QThreadPool* pools[2] = {};
+bool poolsCleanupAdded = false;
+
+void dropPools() {
+    const QMutexLocker lock(&poolsMutex);
+    for (QThreadPool*& pool : pools) {
+        if (pool) {
+            pool->waitForDone();
+            delete pool;
+            pool = nullptr;
         }
-        return created;
-    }();
-    if (!pool || !QCoreApplication::instance())
+    }
+}
+
+QThreadPool* pool(int which, int threads) {
+    if (!QCoreApplication::instance())
+        return nullptr;
+    const QMutexLocker lock(&poolsMutex);
+    if (!pools[which]) {
+        pools[which] = new QThreadPool;
+        pools[which]->setMaxThreadCount(threads);
+        if (!poolsCleanupAdded) {
+            qAddPostRoutine(dropPools);
+            poolsCleanupAdded = true;
+        }
+    }
+    return pools[which];
+}
+
+} // namespace
+
+QThreadPool* disposalPool() {
+    return pool(0, 1);
+}
+
+QThreadPool* fileWriterPool() {
+    // Writing mostly waits for the disk to flush, so a few writes go side by side.
+    return pool(1, 4);
+}
+
+namespace {
+
+// Taking a large document apart costs about a tenth of copying it, so it is done on a pool
+// thread while the caller goes on; nothing outside the document refers to it any more.
+template <typename T> void disposeLater(std::unique_ptr<T> impl) {
+    QThreadPool* workers = impl ? disposalPool() : nullptr;
+    if (!workers)
         return;
     auto shared = std::shared_ptr<T>(std::move(impl));
-    pool->start([shared]() mutable { shared.reset(); });
+    workers->start([shared]() mutable { shared.reset(); });
 }
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // PdfSource

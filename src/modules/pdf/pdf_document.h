@@ -5,10 +5,19 @@
 
 #include <memory>
 
+class QThreadPool;
+
 // The PDF library behind a small interface: opened documents, new documents built page by page,
 // and saving to bytes. No library header leaks out of this folder. Every failure of the library
 // is turned into an AppError with a Spanish description at this boundary.
 namespace zorbel::pdf {
+
+// Pools of worker threads for background chores (taking documents apart, writing files) that
+// must finish before the program's libraries go away: each is created on first use with
+// `threads` threads and waited for and deleted when the application object is destroyed. Null
+// without an application object; callers then do the chore themselves.
+QThreadPool* disposalPool();
+QThreadPool* fileWriterPool();
 
 // A document opened from bytes that it owns. Copied pages read their stream data from those
 // bytes lazily, until the target is saved, so the bytes stay alive as long as anything copied

@@ -51,16 +51,6 @@ void refuseInputAsTarget(const QStringList& inputs, const QString& target) {
     }
 }
 
-// Threads that write finished files; writing mostly waits for the disk to flush.
-QThreadPool& writerPool() {
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool(QCoreApplication::instance());
-        created->setMaxThreadCount(4);
-        return created;
-    }();
-    return *pool;
-}
-
 } // namespace
 
 PdfFileInfo readPdfInfo(const QString& path) {
@@ -108,14 +98,17 @@ QStringList splitPdfFile(const QString& path, const QString& folder,
                 single.copyPage(source, page);
                 bytes = single.save();
             }
-            pending.emplace_back(target, QtConcurrent::run(&writerPool(), [target, bytes] {
-                                     try {
-                                         writeFileAtomically(target, bytes);
-                                         return QString();
-                                     } catch (const AppError& error) {
-                                         return error.message();
-                                     }
-                                 }));
+            const auto write = [target, bytes] {
+                try {
+                    writeFileAtomically(target, bytes);
+                    return QString();
+                } catch (const AppError& error) {
+                    return error.message();
+                }
+            };
+            QThreadPool* writers = pdf::fileWriterPool();
+            pending.emplace_back(target, writers ? QtConcurrent::run(writers, write)
+                                                 : QtFuture::makeReadyFuture(write()));
             while (int(pending.size()) >= writesInFlight)
                 finishOldest();
         }

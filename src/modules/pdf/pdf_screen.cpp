@@ -216,6 +216,10 @@ QWidget* PdfScreen::makePanel(PdfToolMode tool) {
             makeIconLabel(QStringLiteral("analytics"), theme::iconAccent, 20, overview_));
         overviewCounts_ = makeLabel({}, theme::white, 13, QFont::DemiBold, overview_);
         line->addWidget(overviewCounts_);
+        overviewPages_ = makeLabel({}, theme::white, 13, QFont::Normal, overview_);
+        line->addWidget(overviewPages_);
+        overviewSize_ = makeLabel({}, theme::white, 13, QFont::Normal, overview_);
+        line->addWidget(overviewSize_);
         overviewSelection_ = new ElidedLabel({}, 1, theme::mutedText, 13, QFont::Normal, overview_);
         line->addWidget(overviewSelection_, 1);
         upperColumn->addWidget(overview_);
@@ -697,10 +701,9 @@ void PdfScreen::refresh() {
 
     overview_->setVisible(!mergeFiles.isEmpty());
     const PdfMergeOverview summary = mergeOverview();
-    overviewCounts_->setText(QStringLiteral("%1 archivo(s)   %2 página(s)   %3")
-                                 .arg(summary.fileCount)
-                                 .arg(summary.totalPages)
-                                 .arg(summary.totalSize));
+    overviewCounts_->setText(QStringLiteral("%1 archivo(s)").arg(summary.fileCount));
+    overviewPages_->setText(QStringLiteral("%1 página(s)").arg(summary.totalPages));
+    overviewSize_->setText(summary.totalSize);
     overviewSelection_->setText(summary.selectedName + QStringLiteral(" • ") +
                                 summary.selectedDetails);
 

@@ -147,6 +147,8 @@ private:
     QLineEdit* pagesInput_ = nullptr;
     QWidget* overview_ = nullptr;
     QLabel* overviewCounts_ = nullptr;
+    QLabel* overviewPages_ = nullptr;
+    QLabel* overviewSize_ = nullptr;
     ElidedLabel* overviewSelection_ = nullptr;
     ToolList lists_[4];
     std::vector<MergeRow*> mergeRows_;

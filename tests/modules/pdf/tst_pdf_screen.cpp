@@ -237,7 +237,7 @@ void PdfScreenTest::mergeListAddsOnlyNewPdfs() {
     QCOMPARE(overview.selectedName, QStringLiteral("a.pdf"));
     QCOMPARE(overview.selectedDetails, screen.mergeRow(0)->subtitle()->text());
     QVERIFY(!screen.overviewRow()->isHidden());
-    QVERIFY(screen.overviewCounts()->text().startsWith(QStringLiteral("4 archivo(s)")));
+    QCOMPARE(screen.overviewCounts()->text(), QStringLiteral("4 archivo(s)"));
     QCOMPARE(screen.overviewSelection()->text(),
              QStringLiteral("a.pdf • ") + overview.selectedDetails);
     QVERIFY(screen.mergeRow(0)->isSelected() && !screen.mergeRow(1)->isSelected());
