@@ -42,11 +42,13 @@ AppError memoryError() {
     return AppError(QStringLiteral("No hay memoria suficiente para procesar el documento."));
 }
 
-std::shared_ptr<Buffer> bufferOf(const QByteArray& bytes) {
-    auto buffer = std::make_shared<Buffer>(size_t(bytes.size()));
-    if (!bytes.isEmpty())
-        std::memcpy(buffer->getBuffer(), bytes.constData(), size_t(bytes.size()));
-    return buffer;
+// Stream data handed to the writer straight from `bytes` (shared, not copied).
+std::function<void(Pipeline*)> dataOf(const QByteArray& bytes) {
+    return [bytes](Pipeline* pipeline) {
+        pipeline->write(reinterpret_cast<const unsigned char*>(bytes.constData()),
+                        size_t(bytes.size()));
+        pipeline->finish();
+    };
 }
 
 // Collects the writer's output straight into a QByteArray, with room for `expected` bytes
@@ -413,7 +415,7 @@ void PdfBuilder::addImagePage(const PdfImage& image) {
 
         QPDFObjectHandle xobject = QPDFObjectHandle::newStream(&q);
         xobject.replaceStreamData(
-            bufferOf(image.data),
+            dataOf(image.data),
             QPDFObjectHandle::newName(image.jpeg ? "/DCTDecode" : "/FlateDecode"),
             QPDFObjectHandle::newNull());
         QPDFObjectHandle dict = xobject.getDict();
@@ -430,7 +432,7 @@ void PdfBuilder::addImagePage(const PdfImage& image) {
             dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
         if (!image.alpha.isEmpty()) {
             QPDFObjectHandle mask = QPDFObjectHandle::newStream(&q);
-            mask.replaceStreamData(bufferOf(image.alpha), QPDFObjectHandle::newName("/FlateDecode"),
+            mask.replaceStreamData(dataOf(image.alpha), QPDFObjectHandle::newName("/FlateDecode"),
                                    QPDFObjectHandle::newNull());
             QPDFObjectHandle maskDict = mask.getDict();
             maskDict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
