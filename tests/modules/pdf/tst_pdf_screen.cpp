@@ -478,15 +478,13 @@ void PdfScreenTest::mergeUsesTheListAsItWasWhenStarted() {
     screen.moveMergePdf(3, 0);
     screen.removeMergePdf(1);
     screen.addPdfFiles({write(QStringLiteral("extra.pdf"), makeTestPdf(7))});
+    // Both the add and the merge are over once nothing is busy; either may end last, so the
+    // merged file is found in the folder rather than in the status.
     QVERIFY(waitIdle(screen));
-    // The add may end before or after the merge; wait for the merge's own status.
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            return screen.lastCreatedPathFromStatus().has_value() ||
-                   screen.status.startsWith("Error");
-        },
-        30000));
-    const QString merged = *screen.lastCreatedPathFromStatus();
+    const QDir folder(outFolder(dir_) + QStringLiteral("-copia"));
+    const QStringList outputs = folder.entryList({QStringLiteral("pdf_unido_*.pdf")}, QDir::Files);
+    QCOMPARE(outputs.size(), 1);
+    const QString merged = folder.filePath(outputs.first());
     QCOMPARE(pdfPageCount(merged), 1 + 2 + 3 + 4);
     QCOMPARE(renderPdfPage(merged, 1), renderPdfPage(files[0], 1));
     QCOMPARE(renderPdfPage(merged, 10), renderPdfPage(files[3], 4));
