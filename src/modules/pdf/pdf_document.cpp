@@ -158,8 +158,8 @@ QThreadPool* fileWriterPool() {
 
 namespace {
 
-// Taking a large document apart costs about a tenth of copying it, so it is done on a pool
-// thread while the caller goes on; nothing outside the document refers to it any more.
+// Takes a document apart on the disposal pool (one thread, so two documents are never taken
+// apart at once), or here without an application.
 template <typename T> void disposeLater(std::unique_ptr<T> impl) {
     QThreadPool* workers = impl ? disposalPool() : nullptr;
     if (!workers)
@@ -196,8 +196,10 @@ struct PdfSource::Impl {
 PdfSource::PdfSource(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 PdfSource::PdfSource(PdfSource&&) noexcept = default;
 PdfSource& PdfSource::operator=(PdfSource&&) noexcept = default;
-PdfSource::~PdfSource() {
-    disposeLater(std::move(d));
+PdfSource::~PdfSource() = default;
+
+void PdfSource::releaseInBackground(PdfSource&& source) {
+    disposeLater(std::move(source.d));
 }
 
 namespace {
@@ -346,8 +348,10 @@ PdfBuilder::PdfBuilder() : d(std::make_unique<Impl>()) {
 
 PdfBuilder::PdfBuilder(PdfBuilder&&) noexcept = default;
 PdfBuilder& PdfBuilder::operator=(PdfBuilder&&) noexcept = default;
-PdfBuilder::~PdfBuilder() {
-    disposeLater(std::move(d));
+PdfBuilder::~PdfBuilder() = default;
+
+void PdfBuilder::releaseInBackground(PdfBuilder&& builder) {
+    disposeLater(std::move(builder.d));
 }
 
 qint64 PdfBuilder::pageCount() const {

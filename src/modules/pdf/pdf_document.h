@@ -39,6 +39,11 @@ public:
     qint64 byteSize() const;
     const QString& name() const;
 
+    // Takes the document apart on a pool thread (it costs about a tenth of copying it). Only
+    // once no document built from it is still in use elsewhere: copies share small values
+    // with their source, and taking one apart touches them.
+    static void releaseInBackground(PdfSource&& source);
+
     // Removes from each page's resources what its content does not use, when pages share
     // resource dictionaries; otherwise leaves the document alone (the check is cheap). After
     // it, a copied page carries only the resources it draws with.
@@ -101,6 +106,9 @@ public:
 
     // The whole document as bytes, stream data kept as it was, without encryption.
     QByteArray save();
+
+    // As PdfSource::releaseInBackground, with the same condition about its sources.
+    static void releaseInBackground(PdfBuilder&& builder);
 
 private:
     struct Impl;

@@ -55,8 +55,10 @@ void refuseInputAsTarget(const QStringList& inputs, const QString& target) {
 
 PdfFileInfo readPdfInfo(const QString& path) {
     try {
-        const pdf::PdfSource source = pdf::PdfSource::openFile(path);
-        return {source.pageCount(), source.byteSize()};
+        pdf::PdfSource source = pdf::PdfSource::openFile(path);
+        const PdfFileInfo info{source.pageCount(), source.byteSize()};
+        pdf::PdfSource::releaseInBackground(std::move(source));
+        return info;
     } catch (...) {
         return {};
     }
@@ -117,6 +119,9 @@ QStringList splitPdfFile(const QString& path, const QString& folder,
     }
     while (!pending.empty())
         finishOldest();
+    // Each page document was taken apart here, before the next page was copied: a copy shares
+    // small values with its source, so it is never taken apart while the source is in use.
+    pdf::PdfSource::releaseInBackground(std::move(source));
     if (!failure.isEmpty())
         throw AppError(failure);
     return paths;
@@ -131,6 +136,8 @@ qint64 extractPdfPages(const QString& path, const QString& selection, const QStr
     for (qint64 page : pages)
         builder.copyPage(source, page);
     const QByteArray bytes = builder.save();
+    pdf::PdfBuilder::releaseInBackground(std::move(builder));
+    pdf::PdfSource::releaseInBackground(std::move(source));
     refuseInputAsTarget({path}, target);
     writeFileAtomically(target, bytes);
     return qint64(pages.size());
@@ -138,8 +145,8 @@ qint64 extractPdfPages(const QString& path, const QString& selection, const QStr
 
 void mergePdfFiles(const QStringList& paths, const QString& target) {
     // The next source is read and opened on a pool thread while the pages of the current one
-    // are copied; each is released once its pages are in (their stream data stays reachable
-    // until saving).
+    // are copied. The sources are taken apart once the document is saved, in the background:
+    // copies share small values with their sources, so none goes while the target is in use.
     struct Opened {
         std::shared_ptr<pdf::PdfSource> source;
         std::optional<AppError> error;
@@ -154,6 +161,7 @@ void mergePdfFiles(const QStringList& paths, const QString& target) {
         return opened;
     };
     pdf::PdfBuilder builder;
+    std::vector<std::shared_ptr<pdf::PdfSource>> done;
     QFuture<Opened> next;
     if (!paths.isEmpty())
         next = QtConcurrent::run(open, paths.first());
@@ -166,8 +174,12 @@ void mergePdfFiles(const QStringList& paths, const QString& target) {
         }
         for (qint64 page = 0; page < current.source->pageCount(); ++page)
             builder.copyPage(*current.source, page);
+        done.push_back(current.source);
     }
     const QByteArray bytes = builder.save();
+    pdf::PdfBuilder::releaseInBackground(std::move(builder));
+    for (const auto& source : done)
+        pdf::PdfSource::releaseInBackground(std::move(*source));
     refuseInputAsTarget(paths, target);
     writeFileAtomically(target, bytes);
 }
@@ -199,6 +211,7 @@ void createPdfFromImageFiles(const QStringList& paths, const QString& target) {
         builder.addImagePage(*one.image);
     }
     const QByteArray bytes = builder.save();
+    pdf::PdfBuilder::releaseInBackground(std::move(builder));
     refuseInputAsTarget(paths, target);
     writeFileAtomically(target, bytes);
 }

@@ -730,9 +730,9 @@ void PdfScreen::refresh() {
 
 void PdfScreen::rebuildList(PdfToolMode tool, const QStringList& entries) {
     ToolList& list = lists_[int(tool)];
-    if (list.rows == entries.size() && list.shown == entries &&
-        (list.rows > 0 || !list.empty->isHidden()))
+    if (list.built && list.shown == entries)
         return;
+    list.built = true;
     list.shown = entries;
     if (tool == PdfToolMode::mergePdf)
         mergeRows_.clear();

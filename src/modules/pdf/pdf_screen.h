@@ -125,6 +125,7 @@ private:
         QVBoxLayout* layout = nullptr;
         QLabel* empty = nullptr;
         int rows = 0;
+        bool built = false;
         QStringList shown; // what the rows show, to rebuild only on change
     };
 
