@@ -18,6 +18,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <set>
@@ -118,8 +119,12 @@ namespace {
 QBasicMutex poolsMutex;
 QThreadPool* pools[2] = {};
 bool poolsCleanupAdded = false;
+// Set while the application goes away: documents still waiting to be taken apart are left to
+// the end of the process instead, which frees them all at once.
+std::atomic<bool> leaving{false};
 
 void dropPools() {
+    leaving = true;
     const QMutexLocker lock(&poolsMutex);
     for (QThreadPool*& pool : pools) {
         if (pool) {
@@ -164,8 +169,10 @@ template <typename T> void disposeLater(std::unique_ptr<T> impl) {
     QThreadPool* workers = impl ? disposalPool() : nullptr;
     if (!workers)
         return;
-    auto shared = std::shared_ptr<T>(std::move(impl));
-    workers->start([shared]() mutable { shared.reset(); });
+    workers->start([raw = impl.release()] {
+        if (!leaving)
+            delete raw;
+    });
 }
 
 } // namespace
