@@ -306,6 +306,45 @@ const QString& PdfSource::name() const {
     return d->name;
 }
 
+void PdfSource::prepareForCopying() {
+    try {
+        d->pushInherited();
+        std::set<QPDFObjGen> seen;
+        std::vector<QPDFObjectHandle> pending;
+        for (const QPDFObjectHandle& page : d->pages) {
+            seen.insert(page.getObjGen());
+            pending.push_back(page);
+        }
+        // Depth first through dictionaries, arrays and stream dictionaries; the page tree
+        // (/Parent) and other pages are not followed, as a page copy does not follow them.
+        while (!pending.empty()) {
+            QPDFObjectHandle object = pending.back();
+            pending.pop_back();
+            const auto follow = [&](QPDFObjectHandle child) {
+                if (child.isIndirect() && !seen.insert(child.getObjGen()).second)
+                    return;
+                if (child.isDictionary() || child.isArray() || child.isStream())
+                    pending.push_back(child);
+            };
+            if (object.isStream())
+                object = object.getDict();
+            if (object.isArray()) {
+                for (QPDFObjectHandle item : object.aitems())
+                    follow(item);
+            } else if (object.isDictionary()) {
+                for (auto& [key, value] : object.ditems()) {
+                    if (key != "/Parent")
+                        follow(value);
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        throw memoryError();
+    } catch (const std::exception&) {
+        // Damage shows up again, and is reported, when the page is copied.
+    }
+}
+
 void PdfSource::trimSharedResources() {
     try {
         d->pushInherited();

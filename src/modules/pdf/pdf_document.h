@@ -49,6 +49,12 @@ public:
     // it, a copied page carries only the resources it draws with.
     void trimSharedResources();
 
+    // Reads now, on the calling thread, everything copyPage will need from this document (the
+    // inherited page attributes, and every object a page reaches), so that copying itself
+    // mostly finds objects already parsed. Lets a document be prepared on one thread while
+    // another copies from the previous one.
+    void prepareForCopying();
+
     struct Impl; // the library's document, private to this folder
 
 private:

@@ -144,9 +144,8 @@ qint64 extractPdfPages(const QString& path, const QString& selection, const QStr
 }
 
 void mergePdfFiles(const QStringList& paths, const QString& target) {
-    // The next source is read and opened on a pool thread while the pages of the current one
-    // are copied. The sources are taken apart once the document is saved, in the background:
-    // copies share small values with their sources, so none goes while the target is in use.
+    // The sources are taken apart once the document is saved, in the background: copies share
+    // small values with their sources, so none goes while the target is in use.
     struct Opened {
         std::shared_ptr<pdf::PdfSource> source;
         std::optional<AppError> error;
@@ -155,25 +154,36 @@ void mergePdfFiles(const QStringList& paths, const QString& target) {
         Opened opened;
         try {
             opened.source = std::make_shared<pdf::PdfSource>(pdf::PdfSource::openFile(path));
+            opened.source->prepareForCopying();
         } catch (const AppError& error) {
             opened.error = error;
         }
         return opened;
     };
+    // All sources are read and prepared on pool threads, in list order, while the main loop
+    // copies the pages of those that are ready.
+    std::vector<QFuture<Opened>> opening;
+    for (const QString& path : paths)
+        opening.push_back(QtConcurrent::run(open, path));
+    const auto stopOpening = [&](size_t from) {
+        for (size_t j = from; j < opening.size(); ++j)
+            opening[j].cancel();
+        for (size_t j = from; j < opening.size(); ++j)
+            opening[j].waitForFinished();
+    };
     pdf::PdfBuilder builder;
     std::vector<std::shared_ptr<pdf::PdfSource>> done;
-    QFuture<Opened> next;
-    if (!paths.isEmpty())
-        next = QtConcurrent::run(open, paths.first());
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        Opened current = next.result();
-        next = i + 1 < paths.size() ? QtConcurrent::run(open, paths[i + 1]) : QFuture<Opened>();
-        if (current.error) {
-            next.waitForFinished();
-            throw *current.error;
+    for (size_t i = 0; i < opening.size(); ++i) {
+        Opened current = opening[i].result();
+        try {
+            if (current.error)
+                throw *current.error;
+            for (qint64 page = 0; page < current.source->pageCount(); ++page)
+                builder.copyPage(*current.source, page);
+        } catch (...) {
+            stopOpening(i + 1);
+            throw;
         }
-        for (qint64 page = 0; page < current.source->pageCount(); ++page)
-            builder.copyPage(*current.source, page);
         done.push_back(current.source);
     }
     const QByteArray bytes = builder.save();
