@@ -158,7 +158,7 @@ QThreadPool* disposalPool() {
 
 QThreadPool* fileWriterPool() {
     // Writing mostly waits for the disk to flush, so a few writes go side by side.
-    return pool(1, 4);
+    return pool(1, 8);
 }
 
 namespace {

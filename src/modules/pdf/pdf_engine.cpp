@@ -12,11 +12,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFuture>
+#include <QScopeGuard>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrentMap>
 #include <QtConcurrentRun>
 
+#include <atomic>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -64,41 +68,43 @@ PdfFileInfo readPdfInfo(const QString& path) {
     }
 }
 
-QStringList splitPdfFile(const QString& path, const QString& folder,
-                         const std::function<void(const QString&)>& written) {
-    pdf::PdfSource source = pdf::PdfSource::openFile(path);
-    source.trimSharedResources();
-    const QString base = safeBaseName(fileNameOf(path));
-    // Pages are built here one after the other while a few finished ones are written (and
-    // flushed to disk) side by side: the flushes wait on the disk, not on the processor.
-    // Results are taken in page order, and no page is started after a failure.
-    constexpr int writesInFlight = 4;
-    std::deque<std::pair<QString, QFuture<QString>>> pending;
-    QStringList paths;
-    QString failure;
+namespace {
+
+// What happened to the pages a split worker tried, in the order it tried them: an empty error
+// means the page's file is on disk.
+using PageOutcomes = std::vector<std::pair<qint64, QString>>;
+
+// Builds and writes every `step`-th page from `first` on, each page in a document of its own,
+// until the pages run out or `stop` is set (by this worker or another one after a failure).
+// Finished pages are written (and flushed) on the writer pool, four at a time per worker, while
+// the next page is built. Each page document is taken apart here, before the next page is
+// copied: a copy shares small values with its source, which is still in use.
+PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const QString& input,
+                        const QString& folder, const QString& base, std::atomic<bool>& stop) {
+    PageOutcomes outcomes;
+    std::deque<std::pair<qint64, QFuture<QString>>> pending;
     const auto finishOldest = [&] {
-        auto [target, future] = std::move(pending.front());
+        auto [page, future] = std::move(pending.front());
         pending.pop_front();
-        const QString error = future.result();
-        if (!failure.isEmpty())
-            return;
-        if (!error.isEmpty()) {
-            failure = error;
-            return;
-        }
-        paths << target;
-        if (written)
-            written(target);
+        QString error = future.result();
+        if (!error.isEmpty())
+            stop = true;
+        outcomes.emplace_back(page, std::move(error));
     };
     try {
-        for (qint64 page = 0; page < source.pageCount() && failure.isEmpty(); ++page) {
+        source.trimSharedResources();
+        for (qint64 page = first; page < source.pageCount() && !stop; page += step) {
             const QString target = joinPath(folder, splitPageName(base, page + 1));
-            refuseInputAsTarget({path}, target);
             QByteArray bytes;
-            {
+            try {
+                refuseInputAsTarget({input}, target);
                 pdf::PdfBuilder single;
                 single.copyPage(source, page);
                 bytes = single.save();
+            } catch (const AppError& error) {
+                stop = true;
+                outcomes.emplace_back(page, error.message());
+                break;
             }
             const auto write = [target, bytes] {
                 try {
@@ -109,21 +115,79 @@ QStringList splitPdfFile(const QString& path, const QString& folder,
                 }
             };
             QThreadPool* writers = pdf::fileWriterPool();
-            pending.emplace_back(target, writers ? QtConcurrent::run(writers, write)
-                                                 : QtFuture::makeReadyFuture(write()));
-            while (int(pending.size()) >= writesInFlight)
+            pending.emplace_back(page, writers ? QtConcurrent::run(writers, write)
+                                               : QtFuture::makeReadyFuture(write()));
+            while (pending.size() > 4)
                 finishOldest();
         }
     } catch (const AppError& error) {
-        failure = failure.isEmpty() ? error.message() : failure;
+        stop = true;
+        outcomes.emplace_back(first, error.message());
     }
     while (!pending.empty())
         finishOldest();
-    // Each page document was taken apart here, before the next page was copied: a copy shares
-    // small values with its source, so it is never taken apart while the source is in use.
+    return outcomes;
+}
+
+} // namespace
+
+QStringList splitPdfFile(const QString& path, const QString& folder,
+                         const std::function<void(const QString&)>& written) {
+    const QString name = fileNameOf(path);
+    const QByteArray bytes = readWhole(path);
+    const QString base = safeBaseName(name);
+
+    // Long documents are split by two workers, each with its own copy of the document taking
+    // every other page; the results are put back in page order. The second copy is opened
+    // while the first one is, before the page count is known: a short document is left alone.
+    constexpr qint64 shortDocument = 16;
+    const bool twoWorkers = QThread::idealThreadCount() > 1;
+    std::atomic<bool> stop{false};
+    QFuture<PageOutcomes> second;
+    if (twoWorkers) {
+        second = QtConcurrent::run([&bytes, &name, &path, &folder, &base, &stop] {
+            try {
+                pdf::PdfSource own = pdf::PdfSource::openBytes(bytes, name);
+                PageOutcomes outcomes;
+                if (own.pageCount() >= shortDocument)
+                    outcomes = splitPages(own, 1, 2, path, folder, base, stop);
+                pdf::PdfSource::releaseInBackground(std::move(own));
+                return outcomes;
+            } catch (const AppError& error) {
+                stop = true;
+                return PageOutcomes{{1, error.message()}};
+            }
+        });
+    }
+    // The second worker uses this frame's values: it is always waited for before leaving.
+    const auto waitForSecond = qScopeGuard([&] {
+        stop = true;
+        second.waitForFinished();
+    });
+    pdf::PdfSource source = pdf::PdfSource::openBytes(bytes, name);
+    const qint64 pageCount = source.pageCount();
+    const qint64 workers = twoWorkers && pageCount >= shortDocument ? 2 : 1;
+    PageOutcomes outcomes = splitPages(source, 0, workers, path, folder, base, stop);
+    if (twoWorkers) {
+        const PageOutcomes others = second.result();
+        outcomes.insert(outcomes.end(), others.begin(), others.end());
+    }
     pdf::PdfSource::releaseInBackground(std::move(source));
-    if (!failure.isEmpty())
-        throw AppError(failure);
+
+    // Pages in order up to the first one that failed or was not tried.
+    std::map<qint64, QString> byPage(outcomes.begin(), outcomes.end());
+    QStringList paths;
+    for (qint64 page = 0; page < pageCount; ++page) {
+        const auto found = byPage.find(page);
+        if (found == byPage.end())
+            break;
+        if (!found->second.isEmpty())
+            throw AppError(found->second);
+        const QString target = joinPath(folder, splitPageName(base, page + 1));
+        paths << target;
+        if (written)
+            written(target);
+    }
     return paths;
 }
 

@@ -21,6 +21,7 @@ private Q_SLOTS:
     void extractKeepsAscendingPagesThatRenderLikeTheSource();
     void extractWithNoValidPageWritesNothing();
     void splitNamesEveryPageAndKeepsSizeAndRotation();
+    void splitFailureKeepsTheEarlierPages();
     void splitCarriesOnlyItsPageResources();
     void mergeKeepsOrderSizesLinksAndFormFields();
     void protectedAndDamagedSourcesFailCleanly_data();
@@ -56,7 +57,8 @@ void PdfEngineTest::extractWithNoValidPageWritesNothing() {
 
 void PdfEngineTest::splitNamesEveryPageAndKeepsSizeAndRotation() {
     // Mixed sizes, an inherited size, turned pages: each file shows its page as the source does.
-    QList<TestPdfPage> pages(11);
+    // Long enough to be split by two workers.
+    QList<TestPdfPage> pages(17);
     pages[0].size = QSizeF(612, 792);
     pages[1].size = QSizeF(300, 200);
     pages[1].rotate = 90;
@@ -69,9 +71,9 @@ void PdfEngineTest::splitNamesEveryPageAndKeepsSizeAndRotation() {
     QStringList announced;
     const QStringList written =
         splitPdfFile(source, folder, [&](const QString& path) { announced << path; });
-    QCOMPARE(written.size(), 11);
+    QCOMPARE(written.size(), 17);
     QCOMPARE(announced, written);
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < 17; ++i) {
         const QString expected =
             joinPath(folder, QStringLiteral("Informe final_pagina_%1.pdf").arg(i + 1));
         QCOMPARE(written[i], expected);
@@ -86,7 +88,28 @@ void PdfEngineTest::splitNamesEveryPageAndKeepsSizeAndRotation() {
 
     // A second split replaces the files of the first.
     QCOMPARE(splitPdfFile(source, folder), written);
-    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 11);
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 17);
+}
+
+void PdfEngineTest::splitFailureKeepsTheEarlierPages() {
+    const QString source = write(QStringLiteral("largo.pdf"), makeTestPdf(40));
+    const QString folder = dir_.filePath(QStringLiteral("largo"));
+    // Page 9's name is taken by a folder, so its file cannot be written.
+    QVERIFY(QDir().mkpath(joinPath(folder, QStringLiteral("largo_pagina_9.pdf"))));
+    try {
+        splitPdfFile(source, folder);
+        QFAIL("no error");
+    } catch (const AppError& error) {
+        QVERIFY2(error.message().contains(QStringLiteral("largo_pagina_9.pdf")),
+                 qPrintable(error.message()));
+    }
+    for (int page = 1; page <= 8; ++page) {
+        const QString path = joinPath(folder, QStringLiteral("largo_pagina_%1.pdf").arg(page));
+        QVERIFY2(qpdfCheckClean(path), qPrintable(path));
+    }
+    // No temporary file is left behind.
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        QVERIFY2(name.endsWith(QLatin1String(".pdf")), qPrintable(name));
 }
 
 void PdfEngineTest::splitCarriesOnlyItsPageResources() {
