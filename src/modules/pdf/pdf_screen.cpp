@@ -709,10 +709,13 @@ void PdfScreen::refresh() {
 
     const QStringList single = hasPdf ? QStringList{selectedPdf} : QStringList();
     rebuildList(PdfToolMode::imagesToPdf, images);
-    rebuildList(PdfToolMode::mergePdf, mergeFiles);
+    // While a row is dragged its widget stays: the drag runs inside that row's own handler.
+    // The rows are rebuilt once the drag is over.
+    if (!draggedRow)
+        rebuildList(PdfToolMode::mergePdf, mergeFiles);
     rebuildList(PdfToolMode::extractPages, single);
     rebuildList(PdfToolMode::splitPdf, single);
-    for (int i = 0; i < int(mergeRows_.size()); ++i) {
+    for (int i = 0; i < int(std::min(mergeRows_.size(), size_t(mergeFiles.size()))); ++i) {
         MergeRow* row = mergeRows_[size_t(i)];
         row->setSelected(selectedMergeIndex && *selectedMergeIndex == i);
         row->setHandleDimmed(draggedRow && *draggedRow == i);
@@ -908,7 +911,8 @@ void MergeRow::mouseReleaseEvent(QMouseEvent* event) {
 void MergeRow::startDrag() {
     if (!screen_)
         return;
-    auto* drag = new QDrag(this);
+    // Owned by the screen: the drop may rebuild the rows.
+    auto* drag = new QDrag(screen_.data());
     auto* mime = new QMimeData;
     mime->setData(mimeType, QByteArray::number(index_));
     drag->setMimeData(mime);
@@ -918,8 +922,11 @@ void MergeRow::startDrag() {
     QPointer<PdfScreen> screen = screen_;
     screen->draggedRow = index_;
     screen->refresh();
+    const QPointer<QDrag> dragGuard(drag);
     drag->exec(Qt::MoveAction);
-    // The rows may have been rebuilt by the drop; only the screen is touched here.
+    if (dragGuard)
+        dragGuard->deleteLater();
+    // Only the screen is touched from here on: refreshing it rebuilds the rows, this one too.
     if (screen) {
         screen->draggedRow.reset();
         screen->refresh();

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -340,6 +341,23 @@ void PdfScreenTest::dropZoneAndRowDragging() {
     QCOMPARE(screen.mergeFiles, (QStringList{b, a}));
     QCOMPARE(screen.status, QStringLiteral("Orden actualizado."));
     QCOMPARE(screen.selectedMergeIndex, std::optional<int>(1));
+
+    // Dragging a handle starts a drag carrying the row (this platform ends it at once) and
+    // leaves the list as it was.
+    screen.resize(900, 700);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    MergeRow* first = screen.mergeRow(0);
+    const QPoint grip = first->handle()->geometry().center();
+    QTest::mousePress(first, Qt::LeftButton, {}, grip);
+    QMouseEvent move(QEvent::MouseMove, QPointF(grip + QPoint(0, 30)),
+                     first->mapToGlobal(QPointF(grip + QPoint(0, 30))), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(first, &move);
+    QVERIFY(!screen.draggedRow);
+    QCOMPARE(screen.mergeFiles, (QStringList{b, a}));
+    QTest::qWait(20); // the old rows go
+    QVERIFY(screen.mergeRow(0) && !screen.mergeRow(0)->isHandleDimmed());
 
     screen.draggedRow = 1;
     screen.refresh();
