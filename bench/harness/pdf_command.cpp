@@ -14,6 +14,9 @@ namespace zorbel::bench {
 
 namespace {
 
+// Thrown when an extraction names no page of the document: a failure with its own text.
+struct NoPages {};
+
 struct PdfArgs {
     QString outDir;
     QString pages;
@@ -77,6 +80,9 @@ template <typename Work> int run(Work work) {
     } catch (const AppError& error) {
         printError(QStringLiteral("Error: ") + error.text());
         return 1;
+    } catch (const NoPages&) {
+        printError(QStringLiteral("No hay páginas válidas para extraer."));
+        return 1;
     }
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     for (const QString& path : written)
@@ -105,20 +111,12 @@ int runPdfExtractCommand(const QStringList& args) {
         printError(QStringLiteral("Escribe páginas o rangos. Ejemplo: 1,3,5-8"));
         return 1;
     }
-    bool none = false;
-    const int code = run([&] {
+    return run([&] {
         const QString target = createOutputFile(parsed.outDir, defaultOutputName(extractPrefix));
-        if (extractPdfPages(parsed.files.first(), parsed.pages, target) == 0) {
-            none = true;
-            return QStringList();
-        }
+        if (extractPdfPages(parsed.files.first(), parsed.pages, target) == 0)
+            throw NoPages();
         return QStringList{target};
     });
-    if (none) {
-        printError(QStringLiteral("No hay páginas válidas para extraer."));
-        return 1;
-    }
-    return code;
 }
 
 int runPdfMergeCommand(const QStringList& args) {
