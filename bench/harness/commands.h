@@ -12,6 +12,10 @@ int runCompressCommand(const QStringList& args);
 int runApiCommand(const QStringList& args);
 int runQrCommand(const QStringList& args);
 int runSnipOpsCommand(const QStringList& args);
+int runPdfSplitCommand(const QStringList& args);
+int runPdfExtractCommand(const QStringList& args);
+int runPdfMergeCommand(const QStringList& args);
+int runPdfImagesCommand(const QStringList& args);
 
 // Prints `text` and a line feed on standard output / standard error, in UTF-8.
 void printLine(const QString& text);

@@ -35,6 +35,10 @@ int main(int argc, char** argv) {
         {QStringLiteral("api"), runApiCommand},
         {QStringLiteral("qr"), runQrCommand},
         {QStringLiteral("snip-ops"), runSnipOpsCommand},
+        {QStringLiteral("pdf-split"), runPdfSplitCommand},
+        {QStringLiteral("pdf-extract"), runPdfExtractCommand},
+        {QStringLiteral("pdf-merge"), runPdfMergeCommand},
+        {QStringLiteral("pdf-images"), runPdfImagesCommand},
     };
     // Painting (text, QR, PDF pages) needs a GUI application; no window is ever shown.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -99,6 +99,7 @@ inline constexpr int qrColorDotSize = 14;
 inline constexpr int qrChipHeight = 36;
 inline constexpr int qrColorDialogWidth = 380;
 inline constexpr int qrPreviewMinimum = 184; // the export area is scaled down to this at most
+
 // Snip editor.
 inline constexpr QRgb snipPreviewFill = 0xFF080C18;
 inline constexpr QRgb snipPreviewBorder = 0x33FFFFFF;      // thin light border, white at 20 %
@@ -109,6 +110,7 @@ inline constexpr int snipSelectionStrokeWidth = 2;
 inline constexpr int snipPreviewRadius = 14;
 inline constexpr int snipPreviewMinimumHeight = 220;
 inline constexpr int snipToolBarSpacing = 8;
+
 // Snip capture: the waits of the window choreography and the selection overlay's layers.
 inline constexpr int captureHideWaitMs = 260;  // window hidden, before the desktop is copied
 inline constexpr int captureSettleWaitMs = 80; // after leaving maximised and after moving
@@ -124,6 +126,18 @@ inline constexpr int captureBorderWidth = 2;
 inline constexpr double captureMinimumSelection = 10.0; // overlay pixels, each way
 inline constexpr int snipHeaderRadius = 12;
 inline constexpr QRgb snipFolderText = 0xFF6F7B95;
+
+// PDF tool.
+inline constexpr QRgb mergeRowFill = 0xFF10182A;
+inline constexpr QRgb mergeRowBorder = 0x1FFFFFFF;       // white at 12 %
+inline constexpr QRgb mergeRowSelectedFill = 0x221E6BFF; // primary blue at 34 of 255
+inline constexpr QRgb mergeRowSelectedBorder = 0xFF4DB8FF;
+inline constexpr QRgb dragHandle = 0xFF7CD3FF;
+inline constexpr QRgb dragHandleDragging = 0x3DFFFFFF; // white at 24 %
+inline constexpr QRgb floatingLabelFill = 0xF01B2742;
+inline constexpr int mergeRowRadius = 12;
+inline constexpr int mergeRowGap = 6;
+inline constexpr int pdfListIconSize = 24;
 
 inline QColor color(QRgb argb) {
     return QColor::fromRgba(argb);

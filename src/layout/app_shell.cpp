@@ -6,6 +6,7 @@
 #include "components/painting.h"
 #include "layout/sidebar.h"
 #include "modules/compress/compress_screen.h"
+#include "modules/pdf/pdf_screen.h"
 #include "modules/qr/qr_screen.h"
 #include "modules/snip/snip_screen.h"
 #include "screens/dashboard_screen.h"
@@ -56,12 +57,12 @@ QWidget* AppShell::contentFor(AppModule module) {
         return new SettingsScreen;
     case AppModule::compress:
         return new CompressScreen;
+    case AppModule::pdf:
+        return new PdfScreen;
     case AppModule::qr:
         return new QrScreen;
     case AppModule::snip:
         return new SnipScreen;
-    case AppModule::pdf:
-        break;
     }
     return new PlaceholderScreen(QString::fromUtf8(moduleInfo(module).label),
                                  QString::fromLatin1(moduleInfo(module).icon));

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+class QThreadPool;
+
+// The PDF library behind a small interface: opened documents, new documents built page by page,
+// and saving to bytes. No library header leaks out of this folder. Every failure of the library
+// is turned into an AppError with a Spanish description at this boundary.
+namespace zorbel::pdf {
+
+// Pools of worker threads for background chores (taking documents apart, writing files) that
+// must finish before the program's libraries go away: each is created on first use with
+// `threads` threads and waited for and deleted when the application object is destroyed. Null
+// without an application object; callers then do the chore themselves.
+QThreadPool* disposalPool();
+QThreadPool* fileWriterPool();
+
+// A document opened from bytes that it owns. Copied pages read their stream data from those
+// bytes lazily, until the target is saved, so the bytes stay alive as long as anything copied
+// from them does (also after this object is gone).
+class PdfSource {
+public:
+    // Reads `path` whole and opens it. A document that needs a password, or that is damaged
+    // beyond repair, throws AppError naming the file; one that opens with an empty password is
+    // read normally.
+    static PdfSource openFile(const QString& path);
+    // Opens `bytes`; `name` names the document in messages.
+    static PdfSource openBytes(const QByteArray& bytes, const QString& name);
+
+    PdfSource(PdfSource&&) noexcept;
+    PdfSource& operator=(PdfSource&&) noexcept;
+    ~PdfSource();
+
+    qint64 pageCount() const;
+    qint64 byteSize() const;
+    const QString& name() const;
+
+    // Takes the document apart on a pool thread (it costs about a tenth of copying it). Only
+    // once no document built from it is still in use elsewhere: copies share small values
+    // with their source, and taking one apart touches them.
+    static void releaseInBackground(PdfSource&& source);
+
+    // Removes from each page's resources what its content does not use, when pages share
+    // resource dictionaries; otherwise leaves the document alone (the check is cheap). After
+    // it, a copied page carries only the resources it draws with.
+    void trimSharedResources();
+
+    // Reads now, on the calling thread, everything copyPage will need from this document (the
+    // inherited page attributes, and every object a page reaches), so that copying itself
+    // mostly finds objects already parsed. Lets a document be prepared on one thread while
+    // another copies from the previous one.
+    void prepareForCopying();
+
+    struct Impl; // the library's document, private to this folder
+
+private:
+    friend class PdfBuilder;
+    explicit PdfSource(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> d;
+};
+
+// One image ready to be placed on a page: either JPEG bytes embedded as they are, or samples
+// compressed losslessly.
+struct PdfImage {
+    int width = 0; // stored pixels, before any orientation
+    int height = 0;
+    int components = 3; // 1 gray, 3 RGB, 4 CMYK
+    bool jpeg = false;  // `data` is a whole JPEG file (DCTDecode); else zlib-compressed samples
+    bool invertedCmyk = false; // Adobe CMYK JPEG: samples stored inverted
+    int orientation = 1;       // EXIF orientation 1..8 applied when drawing (JPEG only)
+    QByteArray data;
+    QByteArray alpha; // zlib-compressed 8-bit alpha; empty when the image is opaque
+};
+
+// A4 portrait in points, with 2 cm margins.
+inline constexpr double a4Width = 595.275590551181;
+inline constexpr double a4Height = 841.8897637795275;
+inline constexpr double a4Margin = 56.69291338582677;
+
+// Where an image of `shownWidth` × `shownHeight` (as displayed, after orientation) lands on an
+// A4 page: the largest size that fits the content box, centred. Units of points.
+struct Placement {
+    double x = 0;
+    double y = 0; // bottom edge, from the bottom of the page
+    double width = 0;
+    double height = 0;
+};
+Placement fitOnA4(double shownWidth, double shownHeight);
+
+// A new document, built page by page and saved to bytes once.
+class PdfBuilder {
+public:
+    PdfBuilder();
+    PdfBuilder(PdfBuilder&&) noexcept;
+    PdfBuilder& operator=(PdfBuilder&&) noexcept;
+    ~PdfBuilder();
+
+    // Appends a copy of page `index` of `source`: the page object itself with its boxes,
+    // rotation, resources, annotations and links; form fields are carried into this document's
+    // form. Nothing else of the source (outline, information, document settings) is copied.
+    // Links to pages that are not copied before them lead nowhere.
+    void copyPage(PdfSource& source, qint64 index);
+
+    // Appends an A4 portrait page showing `image` upright and fitted (see fitOnA4).
+    void addImagePage(const PdfImage& image);
+
+    qint64 pageCount() const;
+
+    // The whole document as bytes, stream data kept as it was, without encryption.
+    QByteArray save();
+
+    // As PdfSource::releaseInBackground, with the same condition about its sources.
+    static void releaseInBackground(PdfBuilder&& builder);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace zorbel::pdf

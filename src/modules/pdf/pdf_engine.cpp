@@ -1,0 +1,293 @@
+#include "modules/pdf/pdf_engine.h"
+
+#include "models/app_error.h"
+#include "modules/compress/compress_engine.h"
+#include "modules/pdf/page_selection.h"
+#include "modules/pdf/pdf_document.h"
+#include "modules/pdf/pdf_images.h"
+#include "modules/pdf/pdf_naming.h"
+#include "platform/files.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QScopeGuard>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrentMap>
+#include <QtConcurrentRun>
+
+#include <atomic>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace zorbel {
+
+namespace {
+
+QByteArray readWhole(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("No se pudo leer el archivo %1: %2")
+                           .arg(fileNameOf(path), file.errorString()));
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("No se pudo leer el archivo %1: %2")
+                           .arg(fileNameOf(path), file.errorString()));
+    return bytes;
+}
+
+// An output never replaces one of the inputs of the same operation.
+void refuseInputAsTarget(const QStringList& inputs, const QString& target) {
+    const QFileInfo targetInfo(target);
+    if (!targetInfo.exists())
+        return;
+    const QString canonicalTarget = targetInfo.canonicalFilePath();
+    for (const QString& input : inputs) {
+        if (QFileInfo(input).canonicalFilePath() == canonicalTarget)
+            throw AppError(QStringLiteral("El archivo de salida %1 es uno de los archivos de "
+                                          "entrada; no se reemplazó.")
+                               .arg(fileNameOf(target)));
+    }
+}
+
+} // namespace
+
+PdfFileInfo readPdfInfo(const QString& path) {
+    try {
+        pdf::PdfSource source = pdf::PdfSource::openFile(path);
+        const PdfFileInfo info{source.pageCount(), source.byteSize()};
+        pdf::PdfSource::releaseInBackground(std::move(source));
+        return info;
+    } catch (...) {
+        return {};
+    }
+}
+
+namespace {
+
+// What happened to the pages a split worker tried, in the order it tried them: an empty error
+// means the page's file is on disk.
+using PageOutcomes = std::vector<std::pair<qint64, QString>>;
+
+// Builds and writes every `step`-th page from `first` on, each page in a document of its own,
+// until the pages run out or `stop` is set (by this worker or another one after a failure).
+// Finished pages are written (and flushed) on the writer pool, four at a time per worker, while
+// the next page is built. Each page document is taken apart here, before the next page is
+// copied: a copy shares small values with its source, which is still in use.
+PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const QString& input,
+                        const QString& folder, const QString& base, std::atomic<bool>& stop) {
+    PageOutcomes outcomes;
+    std::deque<std::pair<qint64, QFuture<QString>>> pending;
+    const auto finishOldest = [&] {
+        auto [page, future] = std::move(pending.front());
+        pending.pop_front();
+        QString error = future.result();
+        if (!error.isEmpty())
+            stop = true;
+        outcomes.emplace_back(page, std::move(error));
+    };
+    try {
+        source.trimSharedResources();
+        for (qint64 page = first; page < source.pageCount() && !stop; page += step) {
+            const QString target = joinPath(folder, splitPageName(base, page + 1));
+            QByteArray bytes;
+            try {
+                refuseInputAsTarget({input}, target);
+                pdf::PdfBuilder single;
+                single.copyPage(source, page);
+                bytes = single.save();
+            } catch (const AppError& error) {
+                stop = true;
+                outcomes.emplace_back(page, error.message());
+                break;
+            }
+            const auto write = [target, bytes] {
+                try {
+                    writeFileAtomically(target, bytes);
+                    return QString();
+                } catch (const AppError& error) {
+                    return error.message();
+                }
+            };
+            QThreadPool* writers = pdf::fileWriterPool();
+            pending.emplace_back(page, writers ? QtConcurrent::run(writers, write)
+                                               : QtFuture::makeReadyFuture(write()));
+            while (pending.size() > 4)
+                finishOldest();
+        }
+    } catch (const AppError& error) {
+        stop = true;
+        outcomes.emplace_back(first, error.message());
+    }
+    while (!pending.empty())
+        finishOldest();
+    return outcomes;
+}
+
+} // namespace
+
+QStringList splitPdfFile(const QString& path, const QString& folder,
+                         const std::function<void(const QString&)>& written) {
+    const QString name = fileNameOf(path);
+    const QByteArray bytes = readWhole(path);
+    const QString base = safeBaseName(name);
+
+    // Long documents are split by two workers, each with its own copy of the document taking
+    // every other page; the results are put back in page order. The second copy is opened
+    // while the first one is, before the page count is known: a short document is left alone.
+    constexpr qint64 shortDocument = 16;
+    const bool twoWorkers = QThread::idealThreadCount() > 1;
+    std::atomic<bool> stop{false};
+    QFuture<PageOutcomes> second;
+    if (twoWorkers) {
+        second = QtConcurrent::run([&bytes, &name, &path, &folder, &base, &stop] {
+            try {
+                pdf::PdfSource own = pdf::PdfSource::openBytes(bytes, name);
+                PageOutcomes outcomes;
+                if (own.pageCount() >= shortDocument)
+                    outcomes = splitPages(own, 1, 2, path, folder, base, stop);
+                pdf::PdfSource::releaseInBackground(std::move(own));
+                return outcomes;
+            } catch (const AppError& error) {
+                stop = true;
+                return PageOutcomes{{1, error.message()}};
+            }
+        });
+    }
+    // The second worker uses this frame's values: it is always waited for before leaving.
+    const auto waitForSecond = qScopeGuard([&] {
+        stop = true;
+        second.waitForFinished();
+    });
+    pdf::PdfSource source = pdf::PdfSource::openBytes(bytes, name);
+    const qint64 pageCount = source.pageCount();
+    const qint64 workers = twoWorkers && pageCount >= shortDocument ? 2 : 1;
+    PageOutcomes outcomes = splitPages(source, 0, workers, path, folder, base, stop);
+    if (twoWorkers) {
+        const PageOutcomes others = second.result();
+        outcomes.insert(outcomes.end(), others.begin(), others.end());
+    }
+    pdf::PdfSource::releaseInBackground(std::move(source));
+
+    // Pages in order up to the first one that failed or was not tried.
+    std::map<qint64, QString> byPage(outcomes.begin(), outcomes.end());
+    QStringList paths;
+    for (qint64 page = 0; page < pageCount; ++page) {
+        const auto found = byPage.find(page);
+        if (found == byPage.end())
+            break;
+        if (!found->second.isEmpty())
+            throw AppError(found->second);
+        const QString target = joinPath(folder, splitPageName(base, page + 1));
+        paths << target;
+        if (written)
+            written(target);
+    }
+    return paths;
+}
+
+qint64 extractPdfPages(const QString& path, const QString& selection, const QString& target) {
+    pdf::PdfSource source = pdf::PdfSource::openFile(path);
+    const std::vector<qint64> pages = parsePageSelection(selection.trimmed(), source.pageCount());
+    if (pages.empty())
+        return 0;
+    pdf::PdfBuilder builder;
+    for (qint64 page : pages)
+        builder.copyPage(source, page);
+    const QByteArray bytes = builder.save();
+    pdf::PdfBuilder::releaseInBackground(std::move(builder));
+    pdf::PdfSource::releaseInBackground(std::move(source));
+    refuseInputAsTarget({path}, target);
+    writeFileAtomically(target, bytes);
+    return qint64(pages.size());
+}
+
+void mergePdfFiles(const QStringList& paths, const QString& target) {
+    // The sources are taken apart once the document is saved, in the background: copies share
+    // small values with their sources, so none goes while the target is in use.
+    struct Opened {
+        std::shared_ptr<pdf::PdfSource> source;
+        std::optional<AppError> error;
+    };
+    const auto open = [](const QString& path) {
+        Opened opened;
+        try {
+            opened.source = std::make_shared<pdf::PdfSource>(pdf::PdfSource::openFile(path));
+            opened.source->prepareForCopying();
+        } catch (const AppError& error) {
+            opened.error = error;
+        }
+        return opened;
+    };
+    // All sources are read and prepared on pool threads, in list order, while the main loop
+    // copies the pages of those that are ready.
+    std::vector<QFuture<Opened>> opening;
+    for (const QString& path : paths)
+        opening.push_back(QtConcurrent::run(open, path));
+    const auto stopOpening = [&](size_t from) {
+        for (size_t j = from; j < opening.size(); ++j)
+            opening[j].cancel();
+        for (size_t j = from; j < opening.size(); ++j)
+            opening[j].waitForFinished();
+    };
+    pdf::PdfBuilder builder;
+    std::vector<std::shared_ptr<pdf::PdfSource>> done;
+    for (size_t i = 0; i < opening.size(); ++i) {
+        Opened current = opening[i].result();
+        try {
+            if (current.error)
+                throw *current.error;
+            for (qint64 page = 0; page < current.source->pageCount(); ++page)
+                builder.copyPage(*current.source, page);
+        } catch (...) {
+            stopOpening(i + 1);
+            throw;
+        }
+        done.push_back(current.source);
+    }
+    const QByteArray bytes = builder.save();
+    pdf::PdfBuilder::releaseInBackground(std::move(builder));
+    for (const auto& source : done)
+        pdf::PdfSource::releaseInBackground(std::move(*source));
+    refuseInputAsTarget(paths, target);
+    writeFileAtomically(target, bytes);
+}
+
+void createPdfFromImageFiles(const QStringList& paths, const QString& target) {
+    // Decoding and compressing are independent per image, so they run side by side; pages are
+    // then added in list order. The first failure in list order is the one reported.
+    struct Prepared {
+        std::optional<pdf::PdfImage> image;
+        QString error;
+    };
+    const std::function<Prepared(const QString&)> prepare = [](const QString& path) {
+        Prepared prepared;
+        try {
+            prepared.image = pdf::prepareImage(readWhole(path), fileNameOf(path));
+        } catch (const AppError& error) {
+            prepared.error = error.message();
+        } catch (const std::bad_alloc&) {
+            prepared.error = QStringLiteral("No hay memoria suficiente para la imagen %1.")
+                                 .arg(fileNameOf(path));
+        }
+        return prepared;
+    };
+    const QList<Prepared> prepared = QtConcurrent::blockingMapped(paths, prepare);
+    pdf::PdfBuilder builder;
+    for (const Prepared& one : prepared) {
+        if (!one.image)
+            throw AppError(one.error);
+        builder.addImagePage(*one.image);
+    }
+    const QByteArray bytes = builder.save();
+    pdf::PdfBuilder::releaseInBackground(std::move(builder));
+    refuseInputAsTarget(paths, target);
+    writeFileAtomically(target, bytes);
+}
+
+} // namespace zorbel

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The four PDF tools as plain functions that run to their end on the calling thread; the
+// screen runs them on a worker thread and the harness runs them directly. Every failure throws
+// AppError with a Spanish description.
+namespace zorbel {
+
+// Page count and file size of one PDF; (0, 0) for a file that could not be read or opened.
+struct PdfFileInfo {
+    qint64 pages = 0;
+    qint64 bytes = 0;
+    friend bool operator==(const PdfFileInfo&, const PdfFileInfo&) = default;
+};
+
+// Never fails.
+PdfFileInfo readPdfInfo(const QString& path);
+
+// Writes every page of `path` to `folder`/<safe base name>_pagina_<n>.pdf, in page order, each
+// file whole and replacing one of the same name. Returns the paths written. On a failure the
+// files of the pages done before it remain. `written` (optional) is told each path once its
+// file is on disk.
+QStringList splitPdfFile(const QString& path, const QString& folder,
+                         const std::function<void(const QString&)>& written = {});
+
+// Writes the pages of `path` named by `selection` (see parsePageSelection), in ascending page
+// order, to `target`. Returns the number of pages written; 0 means the selection named no page
+// of the document and nothing was written.
+qint64 extractPdfPages(const QString& path, const QString& selection, const QString& target);
+
+// Writes all pages of `paths`, in list order and page order, to `target`. Each source is read
+// from disk now. `target` is written only once the whole document is ready, and never when it
+// is one of the sources.
+void mergePdfFiles(const QStringList& paths, const QString& target);
+
+// One A4 page per image, in list order, written to `target` once all are ready.
+void createPdfFromImageFiles(const QStringList& paths, const QString& target);
+
+} // namespace zorbel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "modules/pdf/pdf_document.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace zorbel::pdf {
+
+// What the marker segments of a JPEG file say, read without decoding any pixels.
+struct JpegHeader {
+    int marker = 0; // the frame marker: 0xC0 baseline, 0xC1 extended, 0xC2 progressive, ...
+    int precision = 0;
+    int width = 0;
+    int height = 0;
+    int components = 0;
+    bool adobe = false;  // an Adobe APP14 segment (its CMYK samples are stored inverted)
+    int orientation = 1; // from the first EXIF APP1 segment; 1 when missing or invalid
+};
+
+// The header of `bytes` when they are a JPEG whose segments up to the first scan are intact;
+// nothing otherwise. Never reads outside `bytes`.
+std::optional<JpegHeader> readJpegHeader(const QByteArray& bytes);
+
+// One image file's content made ready for a page. A JPEG that PDF readers can show as it is
+// (8-bit baseline, extended or progressive, gray, RGB or CMYK) is kept byte for byte; anything
+// else is decoded and its samples compressed losslessly, with an alpha mask when any pixel is
+// not opaque (only the first frame of an animation). Throws AppError naming `name` when the
+// bytes are not an image that can be recognised or decoded.
+PdfImage prepareImage(const QByteArray& bytes, const QString& name);
+
+} // namespace zorbel::pdf

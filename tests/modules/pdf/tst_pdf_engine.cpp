@@ -1,0 +1,276 @@
+#include "models/app_error.h"
+#include "modules/pdf/pdf_engine.h"
+#include "platform/files.h"
+#include "support/image_fixtures.h"
+#include "support/pdf_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zorbel;
+using namespace zorbel::testing;
+
+// Split, extract and merge on qpdf, checked with qpdf and poppler's own tools.
+class PdfEngineTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void extractKeepsAscendingPagesThatRenderLikeTheSource();
+    void extractWithNoValidPageWritesNothing();
+    void splitNamesEveryPageAndKeepsSizeAndRotation();
+    void splitFailureKeepsTheEarlierPages();
+    void splitCarriesOnlyItsPageResources();
+    void mergeKeepsOrderSizesLinksAndFormFields();
+    void protectedAndDamagedSourcesFailCleanly_data();
+    void protectedAndDamagedSourcesFailCleanly();
+    void emptyPasswordAndRepairableSourcesAreRead();
+    void readPdfInfoCountsPagesOrGivesZero();
+
+private:
+    QTemporaryDir dir_;
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir_.filePath(name);
+        return writeBytes(path, bytes) ? path : QString();
+    }
+};
+
+void PdfEngineTest::extractKeepsAscendingPagesThatRenderLikeTheSource() {
+    const QString source = write(QStringLiteral("cinco.pdf"), makeTestPdf(5));
+    const QString target = dir_.filePath(QStringLiteral("extraidas.pdf"));
+    QCOMPARE(extractPdfPages(source, QStringLiteral(" 3,1 "), target), 2);
+    QVERIFY(qpdfCheckClean(target));
+    QCOMPARE(pdfPageCount(target), 2);
+    QCOMPARE(renderPdfPage(target, 1), renderPdfPage(source, 1));
+    QCOMPARE(renderPdfPage(target, 2), renderPdfPage(source, 3));
+    QVERIFY(renderPdfPage(target, 1) != renderPdfPage(target, 2));
+}
+
+void PdfEngineTest::extractWithNoValidPageWritesNothing() {
+    const QString source = write(QStringLiteral("diez.pdf"), makeTestPdf(10));
+    const QString target = dir_.filePath(QStringLiteral("nada.pdf"));
+    QCOMPARE(extractPdfPages(source, QStringLiteral("0,99"), target), 0);
+    QVERIFY(!QFile::exists(target));
+}
+
+void PdfEngineTest::splitNamesEveryPageAndKeepsSizeAndRotation() {
+    // Mixed sizes, an inherited size, turned pages: each file shows its page as the source does.
+    // Long enough to be split by two workers.
+    QList<TestPdfPage> pages(17);
+    pages[0].size = QSizeF(612, 792);
+    pages[1].size = QSizeF(300, 200);
+    pages[1].rotate = 90;
+    pages[2].size = QSizeF(420, 595);
+    pages[2].rotate = 270;
+    pages[9].rotate = 180;
+    const QString source = write(QStringLiteral("Informe final.PDF"), makeTestPdf(pages));
+    const QString folder = dir_.filePath(QStringLiteral("partes"));
+    QVERIFY(QDir().mkpath(folder));
+    QStringList announced;
+    const QStringList written =
+        splitPdfFile(source, folder, [&](const QString& path) { announced << path; });
+    QCOMPARE(written.size(), 17);
+    QCOMPARE(announced, written);
+    for (int i = 0; i < 17; ++i) {
+        const QString expected =
+            joinPath(folder, QStringLiteral("Informe final_pagina_%1.pdf").arg(i + 1));
+        QCOMPARE(written[i], expected);
+        QVERIFY(qpdfCheckClean(expected));
+        QCOMPARE(pdfPageCount(expected), 1);
+        QCOMPARE(pdfPageSize(expected, 1), pdfPageSize(source, i + 1));
+        QCOMPARE(pdfPageRotation(expected, 1), pdfPageRotation(source, i + 1));
+        QCOMPARE(renderPdfPage(expected, 1), renderPdfPage(source, i + 1));
+    }
+    QCOMPARE(pdfPageSize(written[0], 1), QStringLiteral("612 x 792 pts"));
+    QCOMPARE(pdfPageRotation(written[1], 1), 90);
+
+    // A second split replaces the files of the first.
+    QCOMPARE(splitPdfFile(source, folder), written);
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 17);
+}
+
+void PdfEngineTest::splitFailureKeepsTheEarlierPages() {
+    const QString source = write(QStringLiteral("largo.pdf"), makeTestPdf(40));
+    const QString folder = dir_.filePath(QStringLiteral("largo"));
+    // Page 9's name is taken by a folder, so its file cannot be written.
+    QVERIFY(QDir().mkpath(joinPath(folder, QStringLiteral("largo_pagina_9.pdf"))));
+    try {
+        splitPdfFile(source, folder);
+        QFAIL("no error");
+    } catch (const AppError& error) {
+        QVERIFY2(error.message().contains(QStringLiteral("largo_pagina_9.pdf")),
+                 qPrintable(error.message()));
+    }
+    for (int page = 1; page <= 8; ++page) {
+        const QString path = joinPath(folder, QStringLiteral("largo_pagina_%1.pdf").arg(page));
+        QVERIFY2(qpdfCheckClean(path), qPrintable(path));
+    }
+    // No temporary file is left behind.
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        QVERIFY2(name.endsWith(QLatin1String(".pdf")), qPrintable(name));
+}
+
+void PdfEngineTest::splitCarriesOnlyItsPageResources() {
+    // Three pages sharing one resource dictionary with an image each; a page file keeps only
+    // the image its own content draws.
+    QByteArray pdf = "%PDF-1.4\n";
+    const QByteArray image = QByteArray(64 * 64 * 3, '\x7f');
+    QList<QByteArray> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 100 100] >>"};
+    for (int i = 0; i < 3; ++i)
+        objects << "<< /Type /Page /Parent 2 0 R /Resources 6 0 R /Contents " +
+                       QByteArray::number(10 + i) + " 0 R >>";
+    objects << "<< /XObject << /A 7 0 R /B 8 0 R /C 9 0 R >> >>";
+    for (int i = 0; i < 3; ++i)
+        objects << "<< /Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace "
+                   "/DeviceRGB /BitsPerComponent 8 /Length " +
+                       QByteArray::number(image.size()) + " >>\nstream\n" + image + "\nendstream";
+    for (const char* name : {"A", "B", "C"})
+        objects << "<< /Length 22 >>\nstream\nq 90 0 0 90 5 5 cm /" + QByteArray(name) +
+                       " Do Q\nendstream";
+    for (int i = 0; i < objects.size(); ++i)
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    pdf += "trailer\n<< /Root 1 0 R >>\n%%EOF\n"; // no table: read by repair
+    const QString source = write(QStringLiteral("compartido.pdf"), pdf);
+    const QString folder = dir_.filePath(QStringLiteral("compartido"));
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList written = splitPdfFile(source, folder);
+    QCOMPARE(written.size(), 3);
+    for (const QString& path : written) {
+        QVERIFY(qpdfCheckClean(path));
+        const ToolRun list = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+        QCOMPARE(QString::fromUtf8(list.out).count(
+                     QRegularExpression(QStringLiteral("^\\s*\\d+\\s+\\d+\\s+image\\s"),
+                                        QRegularExpression::MultilineOption)),
+                 1);
+        QVERIFY2(QFile(path).size() < 2 * image.size(), qPrintable(path));
+    }
+}
+
+void PdfEngineTest::mergeKeepsOrderSizesLinksAndFormFields() {
+    QList<TestPdfPage> first(3);
+    first[0].size = QSizeF(300, 400);
+    first[1].link = true;
+    first[2].field = true;
+    first[2].rotate = 90;
+    QList<TestPdfPage> second(2);
+    second[0].size = QSizeF(500, 250);
+    second[1].field = true; // same field name in the second file
+    const QString a = write(QStringLiteral("a.pdf"), makeTestPdf(first));
+    const QString b = write(QStringLiteral("b.pdf"), makeTestPdf(second));
+    const QString target = dir_.filePath(QStringLiteral("unido.pdf"));
+    mergePdfFiles({a, b}, target);
+
+    QVERIFY(qpdfCheckClean(target));
+    QCOMPARE(pdfPageCount(target), 5);
+    const QList<QPair<QString, int>> sources = {{a, 1}, {a, 2}, {a, 3}, {b, 1}, {b, 2}};
+    for (int i = 0; i < 5; ++i) {
+        QCOMPARE(pdfPageSize(target, i + 1), pdfPageSize(sources[i].first, sources[i].second));
+        QCOMPARE(pdfPageRotation(target, i + 1),
+                 pdfPageRotation(sources[i].first, sources[i].second));
+        QCOMPARE(renderPdfPage(target, i + 1), renderPdfPage(sources[i].first, sources[i].second));
+    }
+    const ToolRun urls = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-url"), target});
+    QVERIFY2(urls.out.contains("https://example.org/zorbel"), urls.out.constData());
+    QVERIFY(QRegularExpression(QStringLiteral("^\\s*2\\s+Annotation\\s"),
+                               QRegularExpression::MultilineOption)
+                .match(QString::fromUtf8(urls.out))
+                .hasMatch());
+
+    // Both fields are in the form, each on its page, with their values.
+    const ToolRun json =
+        runTool(QStringLiteral("qpdf"),
+                {QStringLiteral("--json=2"), QStringLiteral("--json-key=acroform"), target});
+    QCOMPARE(json.exitCode, 0);
+    const QString text = QString::fromUtf8(json.out);
+    QCOMPARE(text.count(QStringLiteral("\"fieldtype\": \"/Tx\"")), 2);
+    QCOMPARE(text.count(QStringLiteral("\"value\": \"u:Ana\"")), 2);
+    QVERIFY(text.contains(QStringLiteral("\"pageposfrom1\": 3")));
+    QVERIFY(text.contains(QStringLiteral("\"pageposfrom1\": 5")));
+    QVERIFY(text.contains(QStringLiteral("\"fullname\": \"nombre+1\"")));
+}
+
+void PdfEngineTest::protectedAndDamagedSourcesFailCleanly_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("password") << "password"
+                              << "está protegido con contraseña";
+    QTest::newRow("text") << "text"
+                          << "no es un PDF válido o está dañado";
+    QTest::newRow("empty") << "empty"
+                           << "no es un PDF válido o está dañado";
+    QTest::newRow("missing") << "missing"
+                             << "No se pudo leer el archivo";
+}
+
+void PdfEngineTest::protectedAndDamagedSourcesFailCleanly() {
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    const QString plain = write(QStringLiteral("plano.pdf"), makeTestPdf(2));
+    QString source = dir_.filePath(kind + QStringLiteral(".pdf"));
+    if (kind == QLatin1String("password")) {
+        QCOMPARE(
+            runTool(QStringLiteral("qpdf"),
+                    {QStringLiteral("--encrypt"), QStringLiteral("clave"), QStringLiteral("dueno"),
+                     QStringLiteral("256"), QStringLiteral("--"), plain, source})
+                .exitCode,
+            0);
+    } else if (kind == QLatin1String("text")) {
+        QVERIFY(writeBytes(source, "%PDF-1.4\nesto no es un documento\n"));
+    } else if (kind == QLatin1String("empty")) {
+        QVERIFY(writeBytes(source, {}));
+    }
+
+    const QString folder = dir_.filePath(QStringLiteral("salida-") + kind);
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = joinPath(folder, QStringLiteral("x.pdf"));
+    const auto expectFailure = [&](const std::function<void()>& work) {
+        try {
+            work();
+            QFAIL("no error");
+        } catch (const AppError& error) {
+            QVERIFY2(error.message().contains(message), qPrintable(error.message()));
+        }
+    };
+    expectFailure([&] { splitPdfFile(source, folder); });
+    expectFailure([&] { extractPdfPages(source, QStringLiteral("1"), target); });
+    expectFailure([&] { mergePdfFiles({plain, source}, target); });
+    QVERIFY(QDir(folder).isEmpty());
+    QCOMPARE(readPdfInfo(source), PdfFileInfo{});
+}
+
+void PdfEngineTest::emptyPasswordAndRepairableSourcesAreRead() {
+    const QString plain = write(QStringLiteral("base.pdf"), makeTestPdf(3));
+    const QString open = dir_.filePath(QStringLiteral("abierto.pdf"));
+    QCOMPARE(runTool(QStringLiteral("qpdf"),
+                     {QStringLiteral("--encrypt"), QString(), QStringLiteral("dueno"),
+                      QStringLiteral("256"), QStringLiteral("--"), plain, open})
+                 .exitCode,
+             0);
+    QByteArray broken = makeTestPdf(3);
+    broken.replace("startxref\n", "startxref\n9"); // the table cannot be found
+    const QString repairable = write(QStringLiteral("reparable.pdf"), broken);
+
+    for (const QString& source : {open, repairable}) {
+        const QString target = source + QStringLiteral(".out.pdf");
+        QCOMPARE(extractPdfPages(source, QStringLiteral("2-3"), target), 2);
+        QVERIFY(qpdfCheckClean(target));
+        QCOMPARE(pdfPageCount(target), 2);
+        QCOMPARE(renderPdfPage(target, 2), renderPdfPage(plain, 3));
+        const ToolRun encryption =
+            runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), target});
+        QVERIFY(encryption.out.contains("File is not encrypted"));
+    }
+}
+
+void PdfEngineTest::readPdfInfoCountsPagesOrGivesZero() {
+    const QString path = write(QStringLiteral("doce.pdf"), makeTestPdf(12));
+    QCOMPARE(readPdfInfo(path), (PdfFileInfo{12, QFile(path).size()}));
+    QCOMPARE(readPdfInfo(dir_.filePath(QStringLiteral("no-existe.pdf"))), PdfFileInfo{});
+}
+
+QTEST_GUILESS_MAIN(PdfEngineTest)
+#include "tst_pdf_engine.moc"

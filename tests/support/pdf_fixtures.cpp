@@ -1,0 +1,168 @@
+#include "support/pdf_fixtures.h"
+
+#include "support/image_fixtures.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace zorbel::testing {
+
+namespace {
+
+// Serialises numbered objects (1-based, in order) with a correct cross-reference table.
+QByteArray assemble(const QList<QByteArray>& objects) {
+    QByteArray out = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+    QList<qsizetype> offsets;
+    for (int i = 0; i < objects.size(); ++i) {
+        offsets << out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) +
+           " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+QByteArray stream(const QByteArray& dict, const QByteArray& data) {
+    return "<< " + dict + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data +
+           "\nendstream";
+}
+
+QByteArray num(double value) {
+    return QByteArray::number(value, 'f', 2);
+}
+
+} // namespace
+
+QByteArray makeTestPdf(const QList<TestPdfPage>& pages) {
+    // 1 catalog, 2 page tree, 3 font, then per page: page, content, [link], [field, appearance].
+    QList<QByteArray> objects(3);
+    QList<int> pageIds;
+    int fieldId = 0;
+    int next = 4;
+    for (int i = 0; i < pages.size(); ++i) {
+        const TestPdfPage& page = pages[i];
+        const int pageId = next++;
+        const int contentId = next++;
+        pageIds << pageId;
+        QList<int> annots;
+        QList<QPair<int, QByteArray>> extra;
+        const double w = page.size.width(), h = page.size.height();
+        const QByteArray content = QByteArray::number((i * 53 % 200 + 40) / 255.0, 'f', 3) + " " +
+                                   QByteArray::number((i * 97 % 200 + 40) / 255.0, 'f', 3) +
+                                   " 0.6 rg 0 0 " + num(w) + " " + num(h) +
+                                   " re f 0.1 0.1 0.2 rg 10 10 " + num(w / 3) + " " + num(h / 5) +
+                                   " re f BT /F1 " + num(h / 6) + " Tf " + num(w / 2) + " " +
+                                   num(h / 2) + " Td (P" + QByteArray::number(i + 1) + ") Tj ET";
+        if (page.link) {
+            const int id = next++;
+            annots << id;
+            extra << qMakePair(id, QByteArray("<< /Type /Annot /Subtype /Link /Rect [10 10 90 40] "
+                                              "/Border [0 0 0] /A << /S /URI /URI "
+                                              "(https://example.org/zorbel) >> >>"));
+        }
+        if (page.field) {
+            fieldId = next++;
+            const int appearance = next++;
+            annots << fieldId;
+            extra << qMakePair(
+                fieldId, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (nombre) /V (Ana) "
+                         "/F 4 /Rect [20 60 180 90] /P " +
+                             QByteArray::number(pageId) + " 0 R /DA (/Helv 12 Tf 0 g) /AP << /N " +
+                             QByteArray::number(appearance) + " 0 R >> >>");
+            extra << qMakePair(appearance,
+                               stream("/Type /XObject /Subtype /Form /BBox [0 0 160 30] "
+                                      "/Resources << /Font << /Helv 3 0 R >> >>",
+                                      "BT /Helv 12 Tf 2 10 Td (Ana) Tj ET"));
+        }
+        QByteArray dict =
+            "<< /Type /Page /Parent 2 0 R /Contents " + QByteArray::number(contentId) + " 0 R";
+        if (page.size != QSizeF(612, 792))
+            dict += " /MediaBox [0 0 " + num(w) + " " + num(h) + "]";
+        if (page.rotate != 0)
+            dict += " /Rotate " + QByteArray::number(page.rotate);
+        if (!annots.isEmpty()) {
+            dict += " /Annots [";
+            for (int id : annots)
+                dict += " " + QByteArray::number(id) + " 0 R";
+            dict += " ]";
+        }
+        dict += " >>";
+        objects.resize(next - 1);
+        objects[pageId - 1] = dict;
+        objects[contentId - 1] = stream({}, content);
+        for (const auto& [id, body] : extra)
+            objects[id - 1] = body;
+    }
+    QByteArray kids;
+    for (int id : pageIds)
+        kids += QByteArray::number(id) + " 0 R ";
+    objects[0] = "<< /Type /Catalog /Pages 2 0 R";
+    if (fieldId)
+        objects[0] += " /AcroForm << /Fields [" + QByteArray::number(fieldId) +
+                      " 0 R] /DA (/Helv 12 Tf 0 g) /DR << /Font << /Helv 3 0 R >> >> >>";
+    objects[0] += " >>";
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) +
+                 " /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> >>";
+    objects[2] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    return assemble(objects);
+}
+
+QByteArray makeTestPdf(int count) {
+    return makeTestPdf(QList<TestPdfPage>(count));
+}
+
+namespace {
+QString pdfInfo(const QString& path, int page) {
+    QStringList args;
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+             << QString::number(page);
+    return QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), args << path).out);
+}
+} // namespace
+
+int pdfPageCount(const QString& path) {
+    const auto match =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(pdfInfo(path, 0));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QString pdfPageSize(const QString& path, int page) {
+    const auto match =
+        QRegularExpression(QStringLiteral("Page\\s+%1 size:\\s+([0-9.]+ x [0-9.]+ pts)").arg(page))
+            .match(pdfInfo(path, page));
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+int pdfPageRotation(const QString& path, int page) {
+    const auto match = QRegularExpression(QStringLiteral("Page\\s+%1 rot:\\s+(\\d+)").arg(page))
+                           .match(pdfInfo(path, page));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QByteArray renderPdfPage(const QString& path, int page, int dpi) {
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("page"));
+    const ToolRun run =
+        runTool(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                 QString::number(page), QStringLiteral("-l"), QString::number(page),
+                 QStringLiteral("-singlefile"), QStringLiteral("-png"), path, base});
+    if (run.exitCode != 0)
+        return {};
+    QFile file(base + QStringLiteral(".png"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool qpdfCheckClean(const QString& path) {
+    const ToolRun run = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    return run.exitCode == 0 && !run.out.contains("WARNING") && !run.err.contains("WARNING");
+}
+
+} // namespace zorbel::testing

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSizeF>
+#include <QString>
+
+namespace zorbel::testing {
+
+// One page of a test PDF. Every page is painted in its own colour with a dark block near its
+// lower-left corner and its number as text, so a page that is swapped, shifted, scaled or
+// turned renders differently.
+struct TestPdfPage {
+    QSizeF size{200, 300}; // points; 612 × 792 is inherited from the page tree, not written
+    int rotate = 0;
+    bool link = false;  // a link annotation to https://example.org/zorbel
+    bool field = false; // a text form field "nombre" holding "Ana"
+};
+
+// A small PDF with these pages. Fonts and the inherited page attributes live on the page tree.
+QByteArray makeTestPdf(const QList<TestPdfPage>& pages);
+// `count` pages of the default size.
+QByteArray makeTestPdf(int count);
+
+// Page count, or -1, as pdfinfo reports it.
+int pdfPageCount(const QString& path);
+// "W x H pts" size and rotation of page `page` (1-based) as pdfinfo reports them.
+QString pdfPageSize(const QString& path, int page);
+int pdfPageRotation(const QString& path, int page);
+// A PNG render of one page at 20 dpi (pdftoppm), or empty on failure.
+QByteArray renderPdfPage(const QString& path, int page, int dpi = 20);
+// Whether `qpdf --check` finds the file clean (exit code 0, no warnings).
+bool qpdfCheckClean(const QString& path);
+
+} // namespace zorbel::testing
