@@ -11,7 +11,6 @@
 #include "modules/snip/snip_screen.h"
 #include "screens/dashboard_screen.h"
 #include "screens/help_screen.h"
-#include "screens/placeholder_screen.h"
 #include "screens/settings_screen.h"
 
 #include <QHBoxLayout>
@@ -64,8 +63,8 @@ QWidget* AppShell::contentFor(AppModule module) {
     case AppModule::snip:
         return new SnipScreen;
     }
-    return new PlaceholderScreen(QString::fromUtf8(moduleInfo(module).label),
-                                 QString::fromLatin1(moduleInfo(module).icon));
+    // Every module has its screen; a value outside the enumeration shows the home screen.
+    return new DashboardScreen([this](AppModule target) { openModule(target); });
 }
 
 void AppShell::paintEvent(QPaintEvent*) {
