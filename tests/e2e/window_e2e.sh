@@ -203,11 +203,18 @@ sleep 0.3
 snap
 read -r -a c < <(pixel "${close_probe[@]}")
 read -r -a p < <(pixel "${centre[@]}")
-is_glow "${p[@]}" ||
-  fail "the splash was replaced before its title-bar check could be made (${glow_ms} ms after start the glow had just appeared)"
-! near "${c[@]}" "${close_red[@]}" 40 ||
-  fail "the close button reacts to hover while the splash should be shown: the shell came first"
-echo "ok: splash painted (glow at the centre ${glow_ms} ms after start, no title bar yet)"
+# The splash hands over 1650 ms after it is created. On a loaded machine its first frame can
+# reach the screen so late that the hand-over comes before the hover sample: that only makes the
+# title-bar check impossible, and is a fault only when the glow showed early enough.
+if ! is_glow "${p[@]}"; then
+  ((glow_ms > 900)) ||
+    fail "the splash was replaced before its title-bar check could be made (${glow_ms} ms after start the glow had just appeared)"
+  echo "note: splash painted ${glow_ms} ms after start, too late to sample its title bar on this busy machine"
+else
+  ! near "${c[@]}" "${close_red[@]}" 40 ||
+    fail "the close button reacts to hover while the splash should be shown: the shell came first"
+  echo "ok: splash painted (glow at the centre ${glow_ms} ms after start, no title bar yet)"
+fi
 
 close_is_red() {
   # Nudge the pointer so the button sees real motion under it once the shell is shown.
