@@ -8,6 +8,7 @@
 #include "components/labels.h"
 #include "components/progress_ring.h"
 #include "components/toggle_chip.h"
+#include "components/tool_header.h"
 #include "models/app_error.h"
 #include "modules/compress/compare_dialog.h"
 #include "modules/compress/compress_batch.h"
@@ -75,22 +76,8 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(14);
 
     // Header.
-    auto* header = new QHBoxLayout;
-    header->setSpacing(14);
-    auto* icon = new QLabel(this);
-    icon->setFixedSize(theme::headerIconSize, theme::headerIconSize);
-    icon->setPixmap(QPixmap(QStringLiteral(":/assets/images/zorbel_tools_icono.png"))
-                        .scaled(icon->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    icon->setAlignment(Qt::AlignCenter);
-    header->addWidget(icon);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    titles->addWidget(
-        makeLabel(QStringLiteral("Zorbel Compress"), theme::white, 26, QFont::Bold, this));
-    titles->addWidget(makeLabel(QStringLiteral("Compresión de imágenes offline"), theme::mutedText,
-                                14, QFont::Normal, this));
-    header->addLayout(titles, 1);
-    layout->addLayout(header);
+    layout->addLayout(makeToolHeader(programHeaderIcon(), QStringLiteral("Zorbel Compress"),
+                                     QStringLiteral("Compresión de imágenes offline"), this));
 
     // Controls card.
     auto* controls = new Card(this);

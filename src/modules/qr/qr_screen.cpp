@@ -7,6 +7,7 @@
 #include "components/flow_layout.h"
 #include "components/labels.h"
 #include "components/toggle_chip.h"
+#include "components/tool_header.h"
 #include "models/app_error.h"
 #include "modules/qr/qr_widgets.h"
 #include "platform/icons.h"
@@ -85,21 +86,8 @@ QrScreen::QrScreen(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(14);
 
     // Header.
-    auto* header = new QHBoxLayout;
-    header->setSpacing(14);
-    auto* icon = new QLabel(this);
-    icon->setFixedSize(theme::headerIconSize, theme::headerIconSize);
-    icon->setPixmap(QPixmap(QStringLiteral(":/assets/images/zorbel_tools_icono.png"))
-                        .scaled(icon->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    icon->setAlignment(Qt::AlignCenter);
-    header->addWidget(icon);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    titles->addWidget(makeLabel(QStringLiteral("Zorbel QR"), theme::white, 26, QFont::Bold, this));
-    titles->addWidget(makeLabel(QStringLiteral("Generador QR offline"), theme::mutedText, 14,
-                                QFont::Normal, this));
-    header->addLayout(titles, 1);
-    layout->addLayout(header);
+    layout->addLayout(makeToolHeader(programHeaderIcon(), QStringLiteral("Zorbel QR"),
+                                     QStringLiteral("Generador QR offline"), this));
 
     // Two equal columns: the form or the style panel, and the preview.
     auto* columns = new QHBoxLayout;

@@ -6,6 +6,7 @@
 #include "components/flow_layout.h"
 #include "components/labels.h"
 #include "components/overlay_layer.h"
+#include "components/tool_header.h"
 #include "imaging/codec.h"
 #include "models/app_error.h"
 #include "modules/snip/capture_service.h"
@@ -95,22 +96,11 @@ SnipScreen::SnipScreen(QWidget* parent) : QWidget(parent) {
     layout->setSpacing(14);
 
     // 1. Header.
-    auto* header = new QHBoxLayout;
-    header->setSpacing(14);
-    auto* picture = new QLabel(this);
-    picture->setFixedSize(theme::headerIconSize, theme::headerIconSize);
-    picture->setPixmap(roundedPicture(QStringLiteral(":/assets/images/snip.png"),
-                                      theme::headerIconSize, theme::snipHeaderRadius));
-    header->addWidget(picture);
-    auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
-    titles->addWidget(
-        makeLabel(QStringLiteral("Zorbel Snip"), theme::white, 26, QFont::Bold, this));
-    titles->addWidget(
-        makeLabel(QStringLiteral("Capturas, anotaciones y difuminado de datos sensibles"),
-                  theme::mutedText, 14, QFont::Normal, this));
-    header->addLayout(titles, 1);
-    layout->addLayout(header);
+    layout->addLayout(makeToolHeader(
+        roundedPicture(QStringLiteral(":/assets/images/snip.png"), theme::headerIconSize,
+                       theme::snipHeaderRadius),
+        QStringLiteral("Zorbel Snip"),
+        QStringLiteral("Capturas, anotaciones y difuminado de datos sensibles"), this));
 
     // 2 and 3. The editor's tool bar and preview.
     editor_ = new SnipEditor(state, this);

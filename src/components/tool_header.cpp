@@ -1,0 +1,34 @@
+#include "components/tool_header.h"
+
+#include "app/theme.h"
+#include "components/labels.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace zorbel {
+
+QHBoxLayout* makeToolHeader(const QPixmap& picture, const QString& title, const QString& subtitle,
+                            QWidget* parent) {
+    auto* header = new QHBoxLayout;
+    header->setSpacing(14);
+    auto* icon = new QLabel(parent);
+    icon->setFixedSize(theme::headerIconSize, theme::headerIconSize);
+    icon->setPixmap(picture);
+    icon->setAlignment(Qt::AlignCenter);
+    header->addWidget(icon);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(makeLabel(title, theme::white, 26, QFont::Bold, parent));
+    titles->addWidget(makeLabel(subtitle, theme::mutedText, 14, QFont::Normal, parent));
+    header->addLayout(titles, 1);
+    return header;
+}
+
+QPixmap programHeaderIcon() {
+    return QPixmap(QStringLiteral(":/assets/images/zorbel_tools_icono.png"))
+        .scaled(theme::headerIconSize, theme::headerIconSize, Qt::KeepAspectRatio,
+                Qt::SmoothTransformation);
+}
+
+} // namespace zorbel
