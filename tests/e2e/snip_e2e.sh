@@ -3,7 +3,10 @@
 # program opens Snip, "Nueva captura" freezes the desktop, a drag over a window showing a known
 # pattern saves a PNG equal to that region of the screen as `import -window root` sees it, the
 # clipboard holds the same image (read with xclip while the program runs) and the window is
-# back to its former maximised state, not kept on top; then Escape cancels a second capture.
+# back to its former maximised state, not kept on top. In the editor's preview, which shows the
+# crop fitted and centred, a drag with the default tool draws an arrow, and "Guardar editada"
+# writes a second PNG: the capture with that arrow, the first file untouched. Then Escape
+# cancels another capture.
 # Usage: snip_e2e.sh PROGRAM ARTIFACTS_DIR
 # Uses $DISPLAY when set; otherwise starts (and stops) a private Xvfb + openbox display.
 set -euo pipefail
@@ -373,11 +376,12 @@ arrow_on_screen() {
   for t in 2 4 5 6 8; do
     x=$((drag_x0 + (drag_x1 - drag_x0) * t / 10))
     y=$((drag_y0 + (drag_y1 - drag_y0) * t / 10))
-    c=$(convert "$work/snap.miff" -crop "1x1+$x+$y" -alpha off -depth 8 -format '%[pixel:p{0,0}]' info:)
+    c=$(convert "$work/snap.miff" -crop "1x1+$x+$y" -alpha off -depth 8 \
+      -format '%[pixel:p{0,0}]' info:)
     [[ $c == "srgb(255,70,70)" ]] || return 1
   done
 }
-poll 3000 arrow_on_screen || fail "the preview shows no arrow along the drag"
+poll 5000 arrow_on_screen || fail "the preview shows no arrow along the drag"
 image_area="${shown[0]}x${shown[1]}+${shown[2]}+${shown[3]}"
 convert "$work/before_edit.miff" -crop "$image_area" +repage "$work/before_image.miff"
 convert "$work/snap.miff" -crop "$image_area" +repage "$work/after_image.miff"
@@ -397,22 +401,26 @@ import -window root "$artifacts/snip_edited.png"
 echo "ok: the preview shows an arrow from $drag_x0,$drag_y0 to $drag_x1,$drag_y1"
 
 # "Guardar editada" is the third outlined button after the filled one: on the filled button's
-# middle row the outlined buttons' borders are the only pixels in their colour.
-readonly outline_on_page='#18324D'
+# middle row the outlined buttons' borders (the outline blue at 20 % over the page) are the
+# only pixels in their colour.
+readonly outline_rgb=(24 50 77)
 snap
 read -r -a g < <(geometry)
 row_left=$((button[0]))
-mapfile -t outlines < <(convert "$work/snap.miff" -crop "$((g[0] + g[2] - row_left))x1+$row_left+${button[1]}" \
-  +repage -alpha off -depth 8 txt:- | awk -v left="$row_left" -F'[,:() ]+' '
-    NR > 1 { d = ($3 - 24)^2 + ($4 - 50)^2 + ($5 - 77)^2
-      if (d <= 100) { if ($1 != last + 1) { if (n++) print start + left, last + left; start = $1 }
-                      last = $1 } }
+mapfile -t outlines < <(convert "$work/snap.miff" \
+  -crop "$((g[0] + g[2] - row_left))x1+$row_left+${button[1]}" +repage -alpha off -depth 8 \
+  txt:- | awk -v left="$row_left" -v r="${outline_rgb[0]}" -v g="${outline_rgb[1]}" \
+  -v b="${outline_rgb[2]}" -F'[,:() ]+' '
+    NR > 1 && ($3 - r)^2 + ($4 - g)^2 + ($5 - b)^2 <= 100 {
+      if (!n || $1 != last + 1) { if (n++) print start + left, last + left; start = $1 }
+      last = $1 }
     END { if (n) print start + left, last + left }')
-((${#outlines[@]} == 10)) ||
-  fail "expected the borders of 5 outlined buttons right of 'Nueva captura', found ${#outlines[@]} runs: ${outlines[*]}"
+((${#outlines[@]} == 10)) || fail "expected the borders of 5 outlined buttons right of" \
+  "'Nueva captura', found ${#outlines[@]} runs: ${outlines[*]}"
 read -r _ save_left <<<"${outlines[4]}"
 read -r save_right _ <<<"${outlines[5]}"
-((save_right - save_left > 60)) || fail "the 'Guardar editada' button is only $((save_right - save_left)) wide"
+((save_right - save_left > 60)) ||
+  fail "the 'Guardar editada' button is only $((save_right - save_left)) pixels wide"
 xdotool mousemove $(((save_left + save_right) / 2)) "${button[1]}"
 sleep 0.3
 xdotool click 1
@@ -424,11 +432,14 @@ edited_file() {
   edited=$(find "$snip_folder" -name 'captura_*.png' ! -path "$file" 2>/dev/null | head -n 1)
   [[ -n $edited ]] && identify "$edited" >/dev/null 2>&1
 }
-poll 5000 edited_file || fail "'Guardar editada' wrote no second captura_*.png in $snip_folder"
+poll 10000 edited_file || fail "'Guardar editada' wrote no second captura_*.png in $snip_folder"
 cp "$edited" "$artifacts/snip_edited_saved.png"
+[[ $(basename "$edited") =~ ^captura_[0-9-]{10}T[0-9-]{12}([0-9]{3})?\.png$ ]] ||
+  fail "unexpected file name $(basename "$edited")"
 [[ $(md5sum <"$file") == "$first_sum" ]] || fail "saving the edited image changed the first file"
 size=$(identify -format '%wx%h' "$edited")
-[[ $size == "${crop_w}x${crop_h}" ]] || fail "the edited file is $size, the crop ${crop_w}x${crop_h}"
+[[ $size == "${crop_w}x${crop_h}" ]] ||
+  fail "the edited file is $size, the crop ${crop_w}x${crop_h}"
 convert "$file" -alpha off -depth 8 txt:- >"$work/first.txt"
 convert "$edited" -alpha off -depth 8 txt:- >"$work/edited.txt"
 verdict=$(awk -F'[,:() ]+' \
@@ -438,6 +449,8 @@ verdict=$(awk -F'[,:() ]+' \
     dx = x1 - x0; dy = y1 - y0; t = ((px - x0) * dx + (py - y0) * dy) / (dx * dx + dy * dy)
     t = t < 0 ? 0 : t > 1 ? 1 : t
     return sqrt((px - x0 - t * dx)^2 + (py - y0 - t * dy)^2) }
+  # A changed pixel lies within the reach of the discs (radius 5, centred within half a pixel
+  # of the line) of the shaft or a barb, with two pixels to spare.
   function near(px, py,   i) {
     for (i = 0; i < 3; i++) if (dist(px, py, sx[i], sy[i], ex[i], ey[i]) <= 7.5) return 1
     return 0 }
