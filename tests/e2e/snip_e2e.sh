@@ -291,6 +291,9 @@ echo "ok: the window is maximised again at ${before[*]} and no longer on top"
 # 6. The editor. Its preview panel (the one area in the panel fill colour, between the tool bar
 # and the action row) shows the crop fitted into it: scaled to touch two opposite sides, centred.
 first_sum=$(md5sum <"$file")
+# The screen has been laid out anew since the capture: its button is looked up again.
+xdotool mousemove "${button[0]}" $((root_h - 5))
+poll 5000 new_capture_button || fail "the Snip screen came back without 'Nueva captura'"
 crop_w=$((sel[2] - sel[0]))
 crop_h=$((sel[3] - sel[1]))
 # box_of SNAP GEOMETRY COLOUR [+]: "W H X Y" of the pixels of exactly COLOUR (with +, of all
