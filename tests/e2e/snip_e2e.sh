@@ -316,8 +316,15 @@ preview_shown() {
   local g
   read -r -a g < <(geometry) || return 1
   local top=$((g[1] + title_bar_height)) left=$((g[0] + sidebar_left + sidebar_width))
-  box_of "$work/snap.miff" "$((g[0] + g[2] - left))x$((button[1] - top))+$left+$top" \
-    "$preview_fill" || return 1
+  local width=$((g[0] + g[2] - left)) height=$((button[1] - top)) rows
+  # Only rows more than a tenth in the fill: a picture in the header may hold a few such pixels.
+  rows=$(convert "$work/snap.miff" -crop "${width}x$height+$left+$top" +repage -alpha off \
+    -fill black +opaque "$preview_fill" -fill white -opaque "$preview_fill" -scale "1x$height!" \
+    -depth 8 txt:- | awk -F'[,:() ]+' 'NR > 1 && $3 > 25 { if (first == "") first = $2; last = $2 }
+      END { if (first != "") print first, last - first + 1 }')
+  read -r first_row row_count <<<"$rows" || return 1
+  box_of "$work/snap.miff" "${width}x$row_count+$left+$((top + first_row))" "$preview_fill" ||
+    return 1
   inner=("${box[@]}")
   ((inner[0] > crop_w && inner[1] > 100)) || return 1
   # Where the image should be, to the subpixel, and the scale.
