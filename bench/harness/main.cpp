@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -64,5 +65,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     args.removeFirst();
-    return found->second(args);
+    const int code = found->second(args);
+    if (pdfCommand) {
+        // Every output is written and flushed by now; what the PDF commands still take apart in
+        // the background is memory only, which the system reclaims at once.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);
+    }
+    return code;
 }

@@ -55,6 +55,15 @@ void refuseInputAsTarget(const QStringList& inputs, const QString& target) {
     }
 }
 
+// Saves `builder` and writes it to `target`, unless that is one of `inputs`. The saved bytes
+// are freed before the caller hands the documents to the disposal thread: freeing a large block
+// while another thread takes documents apart makes both wait on the allocator.
+void writeBuilt(pdf::PdfBuilder& builder, const QStringList& inputs, const QString& target) {
+    const QByteArray bytes = builder.save();
+    refuseInputAsTarget(inputs, target);
+    writeFileAtomically(target, bytes);
+}
+
 } // namespace
 
 PdfFileInfo readPdfInfo(const QString& path) {
@@ -199,11 +208,9 @@ qint64 extractPdfPages(const QString& path, const QString& selection, const QStr
     pdf::PdfBuilder builder;
     for (qint64 page : pages)
         builder.copyPage(source, page);
-    const QByteArray bytes = builder.save();
+    writeBuilt(builder, {path}, target);
     pdf::PdfBuilder::releaseInBackground(std::move(builder));
     pdf::PdfSource::releaseInBackground(std::move(source));
-    refuseInputAsTarget({path}, target);
-    writeFileAtomically(target, bytes);
     return qint64(pages.size());
 }
 
@@ -250,12 +257,10 @@ void mergePdfFiles(const QStringList& paths, const QString& target) {
         }
         done.push_back(current.source);
     }
-    const QByteArray bytes = builder.save();
+    writeBuilt(builder, paths, target);
     pdf::PdfBuilder::releaseInBackground(std::move(builder));
     for (const auto& source : done)
         pdf::PdfSource::releaseInBackground(std::move(*source));
-    refuseInputAsTarget(paths, target);
-    writeFileAtomically(target, bytes);
 }
 
 void createPdfFromImageFiles(const QStringList& paths, const QString& target) {
@@ -284,10 +289,8 @@ void createPdfFromImageFiles(const QStringList& paths, const QString& target) {
             throw AppError(one.error);
         builder.addImagePage(*one.image);
     }
-    const QByteArray bytes = builder.save();
+    writeBuilt(builder, paths, target);
     pdf::PdfBuilder::releaseInBackground(std::move(builder));
-    refuseInputAsTarget(paths, target);
-    writeFileAtomically(target, bytes);
 }
 
 } // namespace zorbel
