@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
 
 namespace zorbel::bench {
 
@@ -29,6 +31,9 @@ QString totalLine(qint64 count, const QString& unit, double seconds) {
 
 int main(int argc, char** argv) {
     using namespace zorbel::bench;
+    const bool pdfCommand = argc > 1 && isPdfCommand(argv[1]);
+    if (pdfCommand)
+        restartWithPdfAllocator(argv);
     zorbel::keepLargeBlocksForReuse();
     const std::map<QString, Command> commands = {
         {QStringLiteral("compress"), runCompressCommand},
@@ -40,12 +45,17 @@ int main(int argc, char** argv) {
         {QStringLiteral("pdf-merge"), runPdfMergeCommand},
         {QStringLiteral("pdf-images"), runPdfImagesCommand},
     };
-    // Painting (text, QR, PDF pages) needs a GUI application; no window is ever shown.
+    // Painting (text, QR) needs a GUI application; no window is ever shown. The PDF commands
+    // paint nothing and decode images without one, and start faster without it.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app;
+    if (pdfCommand)
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    else
+        app = std::make_unique<QGuiApplication>(argc, argv);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    QStringList args = app.arguments().mid(1);
+    QStringList args = QCoreApplication::arguments().mid(1);
     const auto found = args.isEmpty() ? commands.end() : commands.find(args.first());
     if (found == commands.end()) {
         QStringList names;
@@ -55,5 +65,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     args.removeFirst();
-    return found->second(args);
+    const int code = found->second(args);
+    if (pdfCommand) {
+        // Every output is written and flushed by now; what the PDF commands still take apart in
+        // the background is memory only, which the system reclaims at once.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);
+    }
+    return code;
 }

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <deque>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,6 +56,15 @@ void refuseInputAsTarget(const QStringList& inputs, const QString& target) {
     }
 }
 
+// Saves `builder` and writes it to `target`, unless that is one of `inputs`. The saved bytes
+// are freed before the caller hands the documents to the disposal thread: freeing a large block
+// while another thread takes documents apart makes both wait on the allocator.
+void writeBuilt(pdf::PdfBuilder& builder, const QStringList& inputs, const QString& target) {
+    const QByteArray bytes = builder.save();
+    refuseInputAsTarget(inputs, target);
+    writeFileAtomically(target, bytes);
+}
+
 } // namespace
 
 PdfFileInfo readPdfInfo(const QString& path) {
@@ -70,17 +80,26 @@ PdfFileInfo readPdfInfo(const QString& path) {
 
 namespace {
 
+// Lowers `stopAt` to `page` unless it is already lower.
+void lowerTo(std::atomic<qint64>& stopAt, qint64 page) {
+    qint64 current = stopAt.load();
+    while (page < current && !stopAt.compare_exchange_weak(current, page)) {
+    }
+}
+
 // What happened to the pages a split worker tried, in the order it tried them: an empty error
 // means the page's file is on disk.
 using PageOutcomes = std::vector<std::pair<qint64, QString>>;
 
 // Builds and writes every `step`-th page from `first` on, each page in a document of its own,
-// until the pages run out or `stop` is set (by this worker or another one after a failure).
+// until the pages run out or reach `stopAt`, the first page known to have failed (lowered by
+// this worker or another one): pages before a failed one are still all tried, so that they are
+// all on disk when the failure is reported.
 // Finished pages are written (and flushed) on the writer pool, four at a time per worker, while
 // the next page is built. Each page document is taken apart here, before the next page is
 // copied: a copy shares small values with its source, which is still in use.
 PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const QString& input,
-                        const QString& folder, const QString& base, std::atomic<bool>& stop) {
+                        const QString& folder, const QString& base, std::atomic<qint64>& stopAt) {
     PageOutcomes outcomes;
     std::deque<std::pair<qint64, QFuture<QString>>> pending;
     const auto finishOldest = [&] {
@@ -88,12 +107,12 @@ PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const
         pending.pop_front();
         QString error = future.result();
         if (!error.isEmpty())
-            stop = true;
+            lowerTo(stopAt, page);
         outcomes.emplace_back(page, std::move(error));
     };
     try {
         source.trimSharedResources();
-        for (qint64 page = first; page < source.pageCount() && !stop; page += step) {
+        for (qint64 page = first; page < source.pageCount() && page < stopAt; page += step) {
             const QString target = joinPath(folder, splitPageName(base, page + 1));
             QByteArray bytes;
             try {
@@ -102,7 +121,7 @@ PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const
                 single.copyPage(source, page);
                 bytes = single.save();
             } catch (const AppError& error) {
-                stop = true;
+                lowerTo(stopAt, page);
                 outcomes.emplace_back(page, error.message());
                 break;
             }
@@ -121,7 +140,7 @@ PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const
                 finishOldest();
         }
     } catch (const AppError& error) {
-        stop = true;
+        lowerTo(stopAt, first);
         outcomes.emplace_back(first, error.message());
     }
     while (!pending.empty())
@@ -142,32 +161,32 @@ QStringList splitPdfFile(const QString& path, const QString& folder,
     // while the first one is, before the page count is known: a short document is left alone.
     constexpr qint64 shortDocument = 16;
     const bool twoWorkers = QThread::idealThreadCount() > 1;
-    std::atomic<bool> stop{false};
+    std::atomic<qint64> stopAt{std::numeric_limits<qint64>::max()};
     QFuture<PageOutcomes> second;
     if (twoWorkers) {
-        second = QtConcurrent::run([&bytes, &name, &path, &folder, &base, &stop] {
+        second = QtConcurrent::run([&bytes, &name, &path, &folder, &base, &stopAt] {
             try {
                 pdf::PdfSource own = pdf::PdfSource::openBytes(bytes, name);
                 PageOutcomes outcomes;
                 if (own.pageCount() >= shortDocument)
-                    outcomes = splitPages(own, 1, 2, path, folder, base, stop);
+                    outcomes = splitPages(own, 1, 2, path, folder, base, stopAt);
                 pdf::PdfSource::releaseInBackground(std::move(own));
                 return outcomes;
             } catch (const AppError& error) {
-                stop = true;
+                lowerTo(stopAt, 1);
                 return PageOutcomes{{1, error.message()}};
             }
         });
     }
     // The second worker uses this frame's values: it is always waited for before leaving.
     const auto waitForSecond = qScopeGuard([&] {
-        stop = true;
+        stopAt = -1;
         second.waitForFinished();
     });
     pdf::PdfSource source = pdf::PdfSource::openBytes(bytes, name);
     const qint64 pageCount = source.pageCount();
     const qint64 workers = twoWorkers && pageCount >= shortDocument ? 2 : 1;
-    PageOutcomes outcomes = splitPages(source, 0, workers, path, folder, base, stop);
+    PageOutcomes outcomes = splitPages(source, 0, workers, path, folder, base, stopAt);
     if (twoWorkers) {
         const PageOutcomes others = second.result();
         outcomes.insert(outcomes.end(), others.begin(), others.end());
@@ -179,8 +198,14 @@ QStringList splitPdfFile(const QString& path, const QString& folder,
     QStringList paths;
     for (qint64 page = 0; page < pageCount; ++page) {
         const auto found = byPage.find(page);
-        if (found == byPage.end())
+        if (found == byPage.end()) {
+            // Not tried: a worker stopped after a failure, and that failure is the result.
+            for (const auto& [failed, error] : byPage) {
+                if (!error.isEmpty())
+                    throw AppError(error);
+            }
             break;
+        }
         if (!found->second.isEmpty())
             throw AppError(found->second);
         const QString target = joinPath(folder, splitPageName(base, page + 1));
@@ -199,11 +224,9 @@ qint64 extractPdfPages(const QString& path, const QString& selection, const QStr
     pdf::PdfBuilder builder;
     for (qint64 page : pages)
         builder.copyPage(source, page);
-    const QByteArray bytes = builder.save();
+    writeBuilt(builder, {path}, target);
     pdf::PdfBuilder::releaseInBackground(std::move(builder));
     pdf::PdfSource::releaseInBackground(std::move(source));
-    refuseInputAsTarget({path}, target);
-    writeFileAtomically(target, bytes);
     return qint64(pages.size());
 }
 
@@ -250,12 +273,10 @@ void mergePdfFiles(const QStringList& paths, const QString& target) {
         }
         done.push_back(current.source);
     }
-    const QByteArray bytes = builder.save();
+    writeBuilt(builder, paths, target);
     pdf::PdfBuilder::releaseInBackground(std::move(builder));
     for (const auto& source : done)
         pdf::PdfSource::releaseInBackground(std::move(*source));
-    refuseInputAsTarget(paths, target);
-    writeFileAtomically(target, bytes);
 }
 
 void createPdfFromImageFiles(const QStringList& paths, const QString& target) {
@@ -284,10 +305,8 @@ void createPdfFromImageFiles(const QStringList& paths, const QString& target) {
             throw AppError(one.error);
         builder.addImagePage(*one.image);
     }
-    const QByteArray bytes = builder.save();
+    writeBuilt(builder, paths, target);
     pdf::PdfBuilder::releaseInBackground(std::move(builder));
-    refuseInputAsTarget(paths, target);
-    writeFileAtomically(target, bytes);
 }
 
 } // namespace zorbel

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,7 +25,7 @@ private Q_SLOTS:
 private:
     QString harness_;
     QTemporaryDir dir_;
-    QString pdf3_, pdf2_, photo_;
+    QString pdf3_, pdf2_, photo_, png_, webp_, bmp_;
 };
 
 void PdfHarnessTest::initTestCase() {
@@ -35,11 +36,18 @@ void PdfHarnessTest::initTestCase() {
     photo_ = dir_.filePath(QStringLiteral("foto.jpg"));
     QVERIFY(writeBytes(pdf3_, makeTestPdf(3)) && writeBytes(pdf2_, makeTestPdf(2)));
     QVERIFY(writeTestJpeg(photo_, 300, 200));
+    // The formats that are decoded (not embedded as they are), written by ImageMagick.
+    png_ = dir_.filePath(QStringLiteral("dibujo.png"));
+    webp_ = dir_.filePath(QStringLiteral("dibujo.webp"));
+    bmp_ = dir_.filePath(QStringLiteral("dibujo.bmp"));
+    QVERIFY(writeTestPng(png_, 120, 80));
+    for (const QString& target : {webp_, bmp_})
+        QCOMPARE(runTool(QStringLiteral("convert"), {png_, target}).exitCode, 0);
 }
 
 void PdfHarnessTest::commandsPrintEachFileThenTotal_data() {
     QTest::addColumn<QStringList>("args");    // before --out-dir
-    QTest::addColumn<QString>("inputs");      // which fixtures: "3", "3 2", "photo"
+    QTest::addColumn<QString>("inputs");      // which fixtures: "3", "2", "photo", "png"...
     QTest::addColumn<QString>("namePattern"); // of every file written
     QTest::addColumn<QList<int>>("pages");    // page count of each file written
     QTest::newRow("split") << QStringList{"pdf-split"} << "3"
@@ -50,6 +58,8 @@ void PdfHarnessTest::commandsPrintEachFileThenTotal_data() {
                            << "pdf_unido_\\d+\\.pdf" << QList<int>{5};
     QTest::newRow("images") << QStringList{"pdf-images"} << "photo"
                             << "imagenes_a_pdf_\\d+\\.pdf" << QList<int>{1};
+    QTest::newRow("decoded images") << QStringList{"pdf-images"} << "png webp bmp"
+                                    << "imagenes_a_pdf_\\d+\\.pdf" << QList<int>{3};
 }
 
 void PdfHarnessTest::commandsPrintEachFileThenTotal() {
@@ -59,10 +69,10 @@ void PdfHarnessTest::commandsPrintEachFileThenTotal() {
     QFETCH(QList<int>, pages);
     const QString out = dir_.filePath(QStringLiteral("salida-") + args.first());
     QStringList files;
+    const QMap<QString, QString> fixtures = {{"3", pdf3_},  {"2", pdf2_},    {"photo", photo_},
+                                             {"png", png_}, {"webp", webp_}, {"bmp", bmp_}};
     for (const QString& input : inputs.split(QLatin1Char(' ')))
-        files << (input == QLatin1String("3")   ? pdf3_
-                  : input == QLatin1String("2") ? pdf2_
-                                                : photo_);
+        files << fixtures.value(input);
     const ToolRun run = runTool(harness_, args << QStringLiteral("--out-dir") << out << files);
     QCOMPARE(run.exitCode, 0);
     const QStringList lines =
