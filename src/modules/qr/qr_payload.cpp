@@ -54,9 +54,9 @@ const QStringList& qrTypes() {
     return types;
 }
 
-std::vector<QrFieldSpec> fieldsForType(const QString& type) {
+std::vector<QrFieldLayout> fieldsForType(const QString& type) {
     const auto field = [](const char* label, const char* hint, QrInputField value, int lines) {
-        return QrFieldSpec{QString::fromUtf8(label), QString::fromUtf8(hint), value, lines};
+        return QrFieldLayout{QString::fromUtf8(label), QString::fromUtf8(hint), value, lines};
     };
     if (type == url)
         return {field("URL", "", &QrInputs::contentInput, 6)};

@@ -46,7 +46,7 @@ const QStringList& qrTypes();
 
 // One input field of the form: its floating label, its hint (may be empty), the value it
 // edits and its height in lines (1: single line; more: multi-line, Enter inserts a line feed).
-struct QrFieldSpec {
+struct QrFieldLayout {
     QString label;
     QString hint;
     QrInputField field;
@@ -54,7 +54,7 @@ struct QrFieldSpec {
 };
 
 // The fields shown for `type`, top to bottom; an unknown type shows the fields of "Texto".
-std::vector<QrFieldSpec> fieldsForType(const QString& type);
+std::vector<QrFieldLayout> fieldsForType(const QString& type);
 
 // The payload for `type` and the current values; empty when there is nothing to encode.
 // Multi-line payloads are joined by single line feeds, without one after the last line. An

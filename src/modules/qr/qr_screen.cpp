@@ -436,16 +436,17 @@ void QrScreen::rebuildFields() {
     while (QLayoutItem* item = fieldsLayout_->takeAt(0))
         delete item;
 
-    for (const QrFieldSpec& spec : fieldsForType(qrType)) {
-        auto* field = new QrTextField(spec.label, spec.hint, spec.lines, fieldsContent_);
-        field->setText(inputs.*spec.field);
-        const QrInputField value = spec.field;
+    for (const QrFieldLayout& fieldLayout : fieldsForType(qrType)) {
+        auto* field =
+            new QrTextField(fieldLayout.label, fieldLayout.hint, fieldLayout.lines, fieldsContent_);
+        field->setText(inputs.*fieldLayout.field);
+        const QrInputField value = fieldLayout.field;
         connect(field, &QrTextField::edited, this,
                 [this, value](const QString& text) { setInput(value, text); });
         fieldsLayout_->addWidget(field);
         fields_.push_back(field);
-        fieldValues_.push_back(spec.field);
-        if (spec.field == &QrInputs::passwordInput) {
+        fieldValues_.push_back(fieldLayout.field);
+        if (fieldLayout.field == &QrInputs::passwordInput) {
             generateButton_ = makeOutlinedButton(QStringLiteral("Generar contraseña"),
                                                  QStringLiteral("key"), fieldsContent_);
             connect(generateButton_, &QPushButton::clicked, this, &QrScreen::generatePassword);

@@ -131,15 +131,15 @@ void QrPayloadTest::fieldsOfEachType() {
                           QStringLiteral("Evento"), QStringLiteral("Contraseña")}));
     QStringList described;
     for (const QString& type : qrTypes()) {
-        for (const QrFieldSpec& spec : fieldsForType(type)) {
+        for (const QrFieldLayout& layout : fieldsForType(type)) {
             QString name;
             for (const QrInputName& entry : qrInputNames()) {
-                if (entry.field == spec.field)
+                if (entry.field == layout.field)
                     name = QLatin1String(entry.name);
             }
             described << QStringLiteral("%1|%2|%3|%4|%5")
-                             .arg(type, spec.label, spec.hint, name)
-                             .arg(spec.lines);
+                             .arg(type, layout.label, layout.hint, name)
+                             .arg(layout.lines);
         }
     }
     const QStringList expected = {
