@@ -203,8 +203,6 @@ void SnipScreen::captureDesktop(const VirtualScreenInfo& desktop) {
             throw AppError(QStringLiteral("No se pudo preparar la vista de captura."));
         state.fullCapture = frozen;
         state.status = QStringLiteral("Arrastra para seleccionar el área.");
-        // The overlay's layers are composed while the window is being moved.
-        pictures_ = QtConcurrent::run(prepareOverlayPictures, frozen);
         refresh();
         WindowManager& window = Platform::windowManager();
         if (window.isMaximized()) {
@@ -265,13 +263,13 @@ void SnipScreen::showCaptureOverlay(const QImage& frozen) {
             if (self)
                 self->finishSelection(selection, size);
         });
-    if (pictures_.isValid()) {
-        overlay->setPictures(pictures_);
-        pictures_ = {};
-    }
-    connect(overlay, &DesktopCaptureOverlay::framePainted, this, [this, overlay] {
+    connect(overlay, &DesktopCaptureOverlay::framePainted, this, [this, overlay, frozen] {
         if (overlay == state.overlayEntry && !overlayPaintReported_) {
             overlayPaintReported_ = true;
+            // The pre-composed layers only speed up the repaints of a drag. Composing them
+            // uses every core, so it starts once the first frame is up: started earlier it
+            // competes with the window system for the frame the user is waiting for.
+            overlay->setPictures(QtConcurrent::run(prepareOverlayPictures, frozen));
             Q_EMIT overlayPainted();
         }
     });
@@ -381,7 +379,6 @@ void SnipScreen::restoreWindow() {
 
 void SnipScreen::failStart(const QString& failureText) {
     removeOverlay();
-    pictures_ = {};
     try {
         restoreWindow();
     } catch (const std::exception&) {

@@ -4,7 +4,6 @@
 #include "modules/snip/desktop_capture_overlay.h"
 #include "modules/snip/snip_state.h"
 
-#include <QFuture>
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
@@ -86,7 +85,6 @@ private:
     bool windowTaken_ = false;
     bool overlayPaintReported_ = false;
     bool quitting_ = false;
-    QFuture<OverlayPictures> pictures_;
     QPushButton* newCaptureButton_ = nullptr;
     QPushButton* folderButton_ = nullptr;
     QPushButton* copyButton_ = nullptr;
