@@ -11,119 +11,16 @@
 # Uses $DISPLAY when set; otherwise starts (and stops) a private Xvfb + openbox display.
 set -euo pipefail
 
-if [[ $# -ne 2 ]]; then
-  echo "usage: $0 PROGRAM ARTIFACTS_DIR" >&2
-  exit 2
-fi
-program=$1
-artifacts=$2
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-
-if [[ ! -x $program ]]; then
-  echo "FAIL: program '$program' does not exist or is not executable" >&2
-  exit 2
-fi
-for tool in xdotool xwininfo xprop import convert compare display xclip; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "FAIL: required tool '$tool' is not installed" >&2
-    exit 2
-  fi
-done
-mkdir -p "$artifacts"
+e2e_name=snip
+e2e_tools=(xdotool xwininfo xprop import convert compare display xclip)
+poll_interval=0.1
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
 readonly title_bar_height=38
 readonly button_width=48
 readonly sidebar_left=26 sidebar_width=230 item_pitch=50
 
-work=$(mktemp -d /tmp/zorbel-snip-e2e.XXXXXX)
-own_display=
-pid=
-pattern_pid=
-dragging=
-win=
-
-cleanup() {
-  local status=$?
-  trap - EXIT
-  [[ -n $dragging ]] && { xdotool mouseup 1 2>/dev/null || true; }
-  for p in "$pid" "$pattern_pid"; do
-    if [[ -n $p ]] && kill -0 "$p" 2>/dev/null; then
-      kill "$p" 2>/dev/null || true
-      wait "$p" 2>/dev/null || true
-    fi
-  done
-  [[ -n $own_display ]] && { stop_xserver || true; }
-  rm -rf "$work"
-  exit "$status"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$artifacts/snip_failure.png" 2>/dev/null &&
-    echo "screen at failure: $artifacts/snip_failure.png" >&2
-  if [[ -s $work/program.log ]]; then
-    echo "--- program output (last 20 lines) ---" >&2
-    tail -n 20 "$work/program.log" >&2
-  fi
-  exit 1
-}
-
-if [[ -z ${DISPLAY:-} ]]; then
-  # shellcheck source=scripts/lib/xserver.sh
-  source "$here/../../scripts/lib/xserver.sh"
-  own_display=1
-  start_xserver 1920x1080 || fail "could not start a private X display"
-fi
-xwininfo -root >/dev/null 2>&1 || fail "cannot reach X display '$DISPLAY'"
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-program_ended() {
-  local state
-  state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null) || return 0
-  [[ $state == Z ]]
-}
-
-# poll TIMEOUT_MS COMMAND...: runs COMMAND every 100 ms until it succeeds; fails on timeout or
-# when the program has died meanwhile.
-poll() {
-  local deadline=$(($(now_ms) + $1))
-  shift
-  while true; do
-    "$@" && return 0
-    if [[ -n $pid ]] && program_ended; then
-      local rc=0
-      wait "$pid" || rc=$?
-      pid=
-      fail "the program exited unexpectedly with code $rc"
-    fi
-    (($(now_ms) < deadline)) || return 1
-    sleep 0.1
-  done
-}
-
-geometry_of() {
-  xwininfo -id "$1" 2>/dev/null | awk '
-    /Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4}
-    /Width:/ {w = $2} /Height:/ {h = $2}
-    END {if (w == "") exit 1; print x, y, w, h}'
-}
-
-find_window() {
-  local id best='' best_area=0 w h
-  for id in $(xdotool search --onlyvisible --name '^Zorbel Tools$' 2>/dev/null); do
-    read -r _ _ w h < <(geometry_of "$id") || continue
-    if ((w * h > best_area)); then
-      best=$id
-      best_area=$((w * h))
-    fi
-  done
-  [[ -n $best ]] && win=$best
-}
-geometry() { geometry_of "$win"; }
-
-snap() { import -window root "$work/snap.miff"; }
 # bounding box "W H X Y" of the pixels of one colour (within 2 %) in a part of the last snap.
 colour_box() {
   local found
@@ -143,6 +40,7 @@ convert -size 251x241 xc: -channel R -fx 'i/250' -channel G -fx 'j/240' \
   -size 640x420 tile:mpr:tile "$work/pattern.png" || fail "could not draw the pattern"
 display -title zorbel-pattern -geometry +600+300 "$work/pattern.png" &
 pattern_pid=$!
+helper_pids+=("$pattern_pid")
 pattern_window() {
   pattern_win=$(xdotool search --onlyvisible --name '^zorbel-pattern$' 2>/dev/null | head -n 1)
   [[ -n $pattern_win ]]

@@ -6,127 +6,18 @@
 # Uses $DISPLAY when set; otherwise starts (and stops) a private Xvfb + openbox display.
 set -euo pipefail
 
-if [[ $# -ne 2 ]]; then
-  echo "usage: $0 PROGRAM ARTIFACTS_DIR" >&2
-  exit 2
-fi
-program=$1
-artifacts=$2
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-
-if [[ ! -x $program ]]; then
-  echo "FAIL: program '$program' does not exist or is not executable" >&2
-  exit 2
-fi
-for tool in xdotool xwininfo xprop import convert; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "FAIL: required tool '$tool' is not installed" >&2
-    exit 2
-  fi
-done
-mkdir -p "$artifacts"
+e2e_name=window
+e2e_tools=(xdotool xwininfo xprop import convert)
+# shellcheck source=tests/e2e/e2e_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e_lib.sh"
 
 readonly window_size=(1180 760)
 readonly title_bar_height=38
 readonly button_width=48
 readonly close_red=(232 17 35) # #E81123
 
-work=$(mktemp -d /tmp/zorbel-e2e.XXXXXX)
-own_display=
-pid=
-dragging=
-win=
 p=() c=() g=()
 
-cleanup() {
-  local status=$?
-  trap - EXIT
-  if [[ -n $dragging ]]; then
-    xdotool mouseup 1 2>/dev/null || true
-  fi
-  if [[ -n $pid ]] && kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
-  if [[ -n $own_display ]]; then
-    stop_xserver || true
-  fi
-  rm -rf "$work"
-  exit "$status"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  import -window root "$artifacts/failure.png" 2>/dev/null &&
-    echo "screen at failure: $artifacts/failure.png" >&2
-  if [[ -s $work/program.log ]]; then
-    echo "--- program output (last 20 lines) ---" >&2
-    tail -n 20 "$work/program.log" >&2
-  fi
-  exit 1
-}
-
-if [[ -z ${DISPLAY:-} ]]; then
-  # shellcheck source=scripts/lib/xserver.sh
-  source "$here/../../scripts/lib/xserver.sh"
-  own_display=1
-  start_xserver 1920x1080 || fail "could not start a private X display"
-fi
-xwininfo -root >/dev/null 2>&1 || fail "cannot reach X display '$DISPLAY'"
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-# Succeeds once the process is gone or a zombie waiting to be reaped.
-program_ended() {
-  local state
-  state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null) || return 0
-  [[ $state == Z ]]
-}
-
-# poll TIMEOUT_MS COMMAND...: runs COMMAND every 50 ms until it succeeds; fails on timeout or
-# when the program has died meanwhile (so a crash is reported as one, not as a timeout).
-poll() {
-  local deadline=$(($(now_ms) + $1))
-  shift
-  while true; do
-    "$@" && return 0
-    if program_ended; then
-      local rc=0
-      wait "$pid" || rc=$?
-      pid=
-      fail "the program exited unexpectedly with code $rc"
-    fi
-    (($(now_ms) < deadline)) || return 1
-    sleep 0.05
-  done
-}
-
-# The program's top-level window: the largest visible one with its title (Qt also creates
-# a 1x1 helper window with the same name).
-find_window() {
-  local id best='' best_area=0 w h
-  for id in $(xdotool search --onlyvisible --name '^Zorbel Tools$' 2>/dev/null); do
-    read -r _ _ w h < <(geometry_of "$id") || continue
-    if ((w * h > best_area)); then
-      best=$id
-      best_area=$((w * h))
-    fi
-  done
-  [[ -n $best ]] && win=$best
-}
-
-# Prints "X Y WIDTH HEIGHT" of a window in root coordinates.
-geometry_of() {
-  xwininfo -id "$1" 2>/dev/null | awk '
-    /Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4}
-    /Width:/ {w = $2} /Height:/ {h = $2}
-    END {if (w == "") exit 1; print x, y, w, h}'
-}
-geometry() { geometry_of "$win"; }
-
-# Grabs the whole screen once so that several pixels are read from the same moment.
-snap() { import -window root "$work/snap.miff"; }
 # Prints "R G B" (0..255) of a pixel of the last snap.
 pixel() {
   convert "$work/snap.miff" -crop "1x1+$1+$2" -depth 8 txt:- |

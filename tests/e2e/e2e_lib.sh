@@ -1,0 +1,126 @@
+# shellcheck shell=bash
+# shellcheck disable=SC2154 # e2e_name and e2e_tools are set by the sourcing script
+# Shared set-up of the end-to-end scripts, sourced after `set -euo pipefail` with the script's
+# own arguments. Before sourcing, the script sets:
+#   e2e_name      names the work folder and the failure screenshot
+#   e2e_tools     the command-line tools it needs (an array)
+#   poll_interval seconds between two tries of `poll` (optional, default 0.05)
+# It then has: $program, $artifacts, $work, $pid (the program, once started), $win, $dragging,
+# helper_pids (further processes to stop at the end), fail, now_ms, poll, geometry_of,
+# find_window, geometry and snap; and a display ($DISPLAY, or a private Xvfb + openbox one).
+
+if [[ $# -ne 2 ]]; then
+  echo "usage: $0 PROGRAM ARTIFACTS_DIR" >&2
+  exit 2
+fi
+program=$1
+artifacts=$2
+e2e_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+
+if [[ ! -x $program ]]; then
+  echo "FAIL: program '$program' does not exist or is not executable" >&2
+  exit 2
+fi
+for tool in "${e2e_tools[@]}"; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "FAIL: required tool '$tool' is not installed" >&2
+    exit 2
+  fi
+done
+mkdir -p "$artifacts"
+
+work=$(mktemp -d "/tmp/zorbel-$e2e_name-e2e.XXXXXX")
+own_display=
+pid=
+helper_pids=()
+dragging=
+win=
+
+cleanup() {
+  local status=$? p
+  trap - EXIT
+  [[ -n $dragging ]] && { xdotool mouseup 1 2>/dev/null || true; }
+  for p in "$pid" "${helper_pids[@]}"; do
+    if [[ -n $p ]] && kill -0 "$p" 2>/dev/null; then
+      kill "$p" 2>/dev/null || true
+      wait "$p" 2>/dev/null || true
+    fi
+  done
+  [[ -n $own_display ]] && { stop_xserver || true; }
+  rm -rf "$work"
+  exit "$status"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  import -window root "$artifacts/${e2e_name}_failure.png" 2>/dev/null &&
+    echo "screen at failure: $artifacts/${e2e_name}_failure.png" >&2
+  if [[ -s $work/program.log ]]; then
+    echo "--- program output (last 20 lines) ---" >&2
+    tail -n 20 "$work/program.log" >&2
+  fi
+  exit 1
+}
+
+if [[ -z ${DISPLAY:-} ]]; then
+  # shellcheck source=scripts/lib/xserver.sh
+  source "$e2e_here/../../scripts/lib/xserver.sh"
+  own_display=1
+  start_xserver 1920x1080 || fail "could not start a private X display"
+fi
+xwininfo -root >/dev/null 2>&1 || fail "cannot reach X display '$DISPLAY'"
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Succeeds once the process is gone or a zombie waiting to be reaped.
+program_ended() {
+  local state
+  state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null) || return 0
+  [[ $state == Z ]]
+}
+
+# poll TIMEOUT_MS COMMAND...: runs COMMAND every poll_interval seconds until it succeeds; fails
+# on timeout or when the program has died meanwhile (so a crash is reported as one, not as a
+# timeout).
+poll() {
+  local deadline=$(($(now_ms) + $1))
+  shift
+  while true; do
+    "$@" && return 0
+    if [[ -n $pid ]] && program_ended; then
+      local rc=0
+      wait "$pid" || rc=$?
+      pid=
+      fail "the program exited unexpectedly with code $rc"
+    fi
+    (($(now_ms) < deadline)) || return 1
+    sleep "${poll_interval:-0.05}"
+  done
+}
+
+# Prints "X Y WIDTH HEIGHT" of a window in root coordinates.
+geometry_of() {
+  xwininfo -id "$1" 2>/dev/null | awk '
+    /Absolute upper-left X:/ {x = $4} /Absolute upper-left Y:/ {y = $4}
+    /Width:/ {w = $2} /Height:/ {h = $2}
+    END {if (w == "") exit 1; print x, y, w, h}'
+}
+
+# The program's top-level window: the largest visible one with its title (Qt also creates
+# a 1x1 helper window with the same name).
+find_window() {
+  local id best='' best_area=0 w h
+  for id in $(xdotool search --onlyvisible --name '^Zorbel Tools$' 2>/dev/null); do
+    read -r _ _ w h < <(geometry_of "$id") || continue
+    if ((w * h > best_area)); then
+      best=$id
+      best_area=$((w * h))
+    fi
+  done
+  [[ -n $best ]] && win=$best
+}
+geometry() { geometry_of "$win"; }
+
+# Grabs the whole screen once so that several pixels are read from the same moment.
+snap() { import -window root "$work/snap.miff"; }
