@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/theme.h"
+
 #include <QPushButton>
+#include <QToolButton>
 
 namespace zorbel {
 
@@ -11,5 +14,17 @@ QPushButton* makeFilledButton(const QString& text, const QString& iconName = {},
 // Outlined button of the theme (1 px light-blue border, corner radius 14).
 QPushButton* makeOutlinedButton(const QString& text, const QString& iconName = {},
                                 QWidget* parent = nullptr);
+
+// Turns a button made by the two helpers above into the filled or the outlined kind, icon
+// colour included. Re-polishes only on a change, so calling it on every refresh costs nothing.
+void setButtonFilled(QPushButton* button, bool filled);
+
+// A flat button of text and icon in the light-blue accent, left-aligned.
+QPushButton* makeTextButton(const QString& text, const QString& iconName,
+                            QWidget* parent = nullptr);
+
+// A square, frameless icon button (the icon plus 7 px on each side), with a tooltip.
+QToolButton* makeIconButton(const QString& iconName, const QString& tooltip, QWidget* parent,
+                            int iconSize = 20, QRgb color = theme::outlinedButtonText);
 
 } // namespace zorbel

@@ -1,6 +1,7 @@
 #include "components/labels.h"
 
 #include "app/theme.h"
+#include "platform/icons.h"
 
 namespace zorbel {
 
@@ -14,6 +15,14 @@ QLabel* makeLabel(const QString& text, QRgb color, int pixelSize, QFont::Weight 
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, theme::color(color));
     label->setPalette(palette);
+    return label;
+}
+
+QLabel* makeIconLabel(const QString& iconName, QRgb color, int size, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(Icons::pixmap(iconName, theme::color(color), size));
+    label->setFixedSize(size + 6, size + 6);
+    label->setAlignment(Qt::AlignCenter);
     return label;
 }
 

@@ -9,4 +9,7 @@ namespace zorbel {
 QLabel* makeLabel(const QString& text, QRgb color, int pixelSize, QFont::Weight weight,
                   QWidget* parent);
 
+// A palette-coloured icon of `size` px centred in a label 6 px larger.
+QLabel* makeIconLabel(const QString& iconName, QRgb color, int size, QWidget* parent);
+
 } // namespace zorbel

@@ -2,6 +2,7 @@
 
 #include "app/theme.h"
 #include "components/labels.h"
+#include "components/tool_page.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -11,9 +12,7 @@
 namespace zorbel {
 
 QVBoxLayout* makeTitledPage(QWidget* screen, const QString& title, const QString& subtitle) {
-    auto* page = new QVBoxLayout(screen);
-    page->setContentsMargins(28, 20, 28, 8);
-    page->setSpacing(10);
+    QVBoxLayout* page = makePageColumn(screen, 10);
     page->addWidget(makeLabel(title, theme::white, 30, QFont::Bold, screen));
     QLabel* below = makeLabel(subtitle, theme::mutedText, 14, QFont::Normal, screen);
     below->setWordWrap(true);

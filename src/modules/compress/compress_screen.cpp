@@ -39,25 +39,6 @@ bool isBlank(const QString& text) {
     return text.trimmed().isEmpty();
 }
 
-QToolButton* makeIconButton(const QString& iconName, const QString& tooltip, QWidget* parent) {
-    auto* button = new QToolButton(parent);
-    button->setIcon(Icons::icon(iconName, theme::color(theme::outlinedButtonText), 20));
-    button->setIconSize(QSize(20, 20));
-    button->setFixedSize(34, 34);
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(tooltip);
-    return button;
-}
-
-QLabel* makeIconLabel(const QString& iconName, QRgb color, int size, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setPixmap(Icons::pixmap(iconName, theme::color(color), size));
-    label->setFixedSize(size + 6, size + 6);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
 void setVariant(QPushButton* button, const char* variant) {
     if (button->property("variant").toString() == QLatin1String(variant))
         return;

@@ -105,14 +105,6 @@ void setVariant(QPushButton* button, const char* variant) {
     button->update();
 }
 
-QLabel* makeIconLabel(const QString& iconName, QRgb color, int size, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setPixmap(Icons::pixmap(iconName, theme::color(color), size));
-    label->setFixedSize(size + 6, size + 6);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
 QString pagesAndSize(const PdfFileInfo& info) {
     return QStringLiteral("%1 página(s) • ").arg(info.pages) + formatBytes(info.bytes);
 }

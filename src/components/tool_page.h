@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+class QScrollArea;
+class QVBoxLayout;
+class QWidget;
+
+namespace zorbel {
+
+// The page column every screen of the shell is built in: margins 28, 20, 28, 8 and the given
+// spacing between its rows.
+QVBoxLayout* makePageColumn(QWidget* screen, int spacing);
+
+// Lays `screen` out as a tool page: the page column with spacing 14, opening with the tool
+// header (picture, title, subtitle). Returns the column for the body and the status line.
+QVBoxLayout* makeToolPage(QWidget* screen, const QPixmap& picture, const QString& title,
+                          const QString& subtitle);
+
+// A frameless, vertical-only scroll area holding `content`, both transparent so that the card
+// under them shows through.
+QScrollArea* makeTransparentScrollArea(QWidget* content, QWidget* parent);
+
+} // namespace zorbel
