@@ -1,10 +1,10 @@
 #include "modules/compress/compare_dialog.h"
 
 #include "app/theme.h"
+#include "components/buttons.h"
 #include "components/card.h"
 #include "components/labels.h"
 #include "imaging/codec.h"
-#include "platform/icons.h"
 
 #include <QApplication>
 #include <QFile>
@@ -163,12 +163,7 @@ CompareDialog::CompareDialog(const QString& originalPath, const CompressResult& 
     title_ =
         makeLabel(QStringLiteral("Comparar • ") + result.name, theme::white, 20, QFont::Bold, this);
     top->addWidget(title_, 1);
-    closeButton_ = new QToolButton(this);
-    closeButton_->setIcon(Icons::icon(QStringLiteral("close"), theme::color(theme::white), 22));
-    closeButton_->setIconSize(QSize(22, 22));
-    closeButton_->setFixedSize(36, 36);
-    closeButton_->setAutoRaise(true);
-    closeButton_->setCursor(Qt::PointingHandCursor);
+    closeButton_ = makeIconButton(QStringLiteral("close"), {}, this, 22, theme::white);
     connect(closeButton_, &QToolButton::clicked, this, &QDialog::reject);
     top->addWidget(closeButton_);
     layout->addLayout(top);

@@ -5,25 +5,22 @@
 #include "components/card.h"
 #include "components/drop_zone.h"
 #include "components/elided_label.h"
+#include "components/file_list.h"
 #include "components/labels.h"
-#include "components/progress_ring.h"
+#include "components/status_line.h"
 #include "components/toggle_chip.h"
 #include "components/tool_header.h"
+#include "components/tool_page.h"
 #include "models/app_error.h"
 #include "modules/compress/compare_dialog.h"
 #include "modules/compress/compress_batch.h"
-#include "platform/icons.h"
 #include "platform/platform.h"
 #include "services/app_settings_service.h"
 
 #include <QDir>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -39,26 +36,12 @@ bool isBlank(const QString& text) {
     return text.trimmed().isEmpty();
 }
 
-void setVariant(QPushButton* button, const char* variant) {
-    if (button->property("variant").toString() == QLatin1String(variant))
-        return;
-    button->setProperty("variant", QString::fromLatin1(variant));
-    button->style()->unpolish(button);
-    button->style()->polish(button);
-    button->update();
-}
-
 } // namespace
 
 CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("compressScreen"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(28, 20, 28, 8);
-    layout->setSpacing(14);
-
-    // Header.
-    layout->addLayout(makeToolHeader(programHeaderIcon(), QStringLiteral("Zorbel Compress"),
-                                     QStringLiteral("Compresión de imágenes offline"), this));
+    QVBoxLayout* layout = makeToolPage(this, programHeaderIcon(), QStringLiteral("Zorbel Compress"),
+                                       QStringLiteral("Compresión de imágenes offline"));
 
     // Controls card.
     auto* controls = new Card(this);
@@ -125,43 +108,32 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     layout->addWidget(controls);
 
     // File list card.
-    auto* listCard = new Card(this);
-    auto* listColumn = new QVBoxLayout(listCard);
-    listColumn->setContentsMargins(8, 8, 8, 8);
-    auto* scroll = new QScrollArea(listCard);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    listContent_ = new QWidget(scroll);
-    listContent_->setAutoFillBackground(false);
-    listLayout_ = new QVBoxLayout(listContent_);
-    listLayout_->setContentsMargins(8, 4, 8, 4);
-    listLayout_->setSpacing(0);
-    scroll->setWidget(listContent_);
-    listColumn->addWidget(scroll);
-    layout->addWidget(listCard, 1);
+    list_ = new FileListCard(QStringLiteral("No hay imágenes seleccionadas"), theme::mutedText,
+                             true, 0, this);
+    layout->addWidget(list_, 1);
 
     // Status bar.
-    auto* statusBar = new QHBoxLayout;
-    statusBar->setSpacing(10);
-    progressRing_ = new ProgressRing(theme::progressRingSize, this);
-    progressCount_ = makeLabel({}, theme::sectionLabelText, 13, QFont::Normal, this);
-    statusLabel_ = new ElidedLabel({}, 2, theme::mutedText, 13, QFont::Normal, this);
-    openOutputButton_ =
-        makeOutlinedButton(QStringLiteral("Abrir salida"), QStringLiteral("folder_open"), this);
-    connect(openOutputButton_, &QPushButton::clicked, this, &CompressScreen::openOutputFolder);
-    statusBar->addWidget(progressRing_);
-    statusBar->addWidget(progressCount_);
-    statusBar->addWidget(statusLabel_, 1);
-    statusBar->addWidget(openOutputButton_);
-    layout->addLayout(statusBar);
+    statusLine_ = new StatusLine(QStringLiteral("Abrir salida"), this);
+    connect(statusLine_, &StatusLine::openRequested, this, &CompressScreen::openOutputFolder);
+    layout->addWidget(statusLine_);
 
     loadOutputFolder();
     refresh();
 }
 
 CompressScreen::~CompressScreen() = default;
+
+QPushButton* CompressScreen::openOutputButton() const {
+    return statusLine_->openButton();
+}
+
+ProgressRing* CompressScreen::progressRing() const {
+    return statusLine_->progressRing();
+}
+
+ElidedLabel* CompressScreen::statusLabel() const {
+    return statusLine_->label();
+}
 
 void CompressScreen::loadOutputFolder() {
     try {
@@ -369,7 +341,7 @@ void CompressScreen::refresh() {
     dropZone_->setHighlighted(dragging);
     dropZone_->setClickable(!busy);
     for (int i = 0; i < 3; ++i) {
-        setVariant(modeButtons_[i], CompressMode(i) == mode ? "filled" : "outlined");
+        setButtonFilled(modeButtons_[i], CompressMode(i) == mode);
         modeButtons_[i]->setEnabled(!busy);
     }
     smartChip_->setChecked(smart);
@@ -382,13 +354,11 @@ void CompressScreen::refresh() {
     outputLine_->setVisible(!outputFolder.isEmpty());
     outputLine_->setText(QStringLiteral("Salida: ") + outputFolder);
 
-    progressRing_->setVisible(busy);
-    progressCount_->setVisible(busy);
-    progressRing_->setValue(total > 0 ? std::optional<double>(double(processed) / total)
-                                      : std::nullopt);
-    progressCount_->setText(QStringLiteral("%1/%2").arg(processed).arg(total));
-    statusLabel_->setText(status);
-    openOutputButton_->setEnabled(!outputFolder.isEmpty());
+    statusLine_->setBusy(
+        busy, total > 0 ? std::optional<double>(double(processed) / total) : std::nullopt,
+        QStringLiteral("%1/%2").arg(processed).arg(total));
+    statusLine_->setText(status);
+    statusLine_->setOpenPath(outputFolder);
 
     if (!listBuilt_ || files != shownFiles_ || results != shownResults_)
         rebuildList();
@@ -404,47 +374,17 @@ void CompressScreen::rebuildList() {
     shownFiles_ = files;
     shownResults_ = results;
     rows_.clear();
-    while (QLayoutItem* item = listLayout_->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    if (files.isEmpty()) {
-        auto* empty = makeLabel(QStringLiteral("No hay imágenes seleccionadas"), theme::mutedText,
-                                14, QFont::Normal, listContent_);
-        empty->setAlignment(Qt::AlignCenter);
-        listLayout_->addWidget(empty, 1);
-        return;
-    }
-    for (int i = 0; i < files.size(); ++i) {
-        if (i > 0) {
-            auto* divider = new QFrame(listContent_);
-            divider->setFixedHeight(1);
-            divider->setStyleSheet(
-                QStringLiteral("background: %1;").arg(theme::css(theme::hairline)));
-            listLayout_->addWidget(divider);
-        }
-        listLayout_->addWidget(makeRow(i, listContent_));
-    }
-    listLayout_->addStretch(1);
+    list_->clearRows();
+    for (int i = 0; i < files.size(); ++i)
+        list_->addRow(makeRow(i, list_->content()));
+    list_->endRows();
 }
 
 QWidget* CompressScreen::makeRow(int index, QWidget* parent) {
     Row row;
-    row.widget = new QWidget(parent);
-    auto* line = new QHBoxLayout(row.widget);
-    line->setContentsMargins(4, 8, 4, 8);
-    line->setSpacing(12);
-    line->addWidget(makeIconLabel(QStringLiteral("image"), theme::iconAccent, 24, row.widget));
-
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* title =
-        new ElidedLabel(fileNameOf(files[index]), 1, theme::white, 14, QFont::DemiBold, row.widget);
-    row.subtitle = new ElidedLabel({}, 1, theme::sectionLabelText, 12, QFont::Normal, row.widget);
-    texts->addWidget(title);
-    texts->addWidget(row.subtitle);
-    line->addLayout(texts, 1);
+    auto* fileRow = new FileRow(QStringLiteral("image"), fileNameOf(files[index]), {}, parent);
+    row.widget = fileRow;
+    row.subtitle = fileRow->subtitle();
 
     if (index < results.size()) {
         const CompressResult& result = results[index];
@@ -458,17 +398,17 @@ QWidget* CompressScreen::makeRow(int index, QWidget* parent) {
         row.compare->setEnabled(result.ok);
         connect(row.compare, &QToolButton::clicked, this,
                 [this, index] { showCompareDialog(index); });
-        line->addWidget(row.compare);
+        fileRow->addTrailing(row.compare);
         row.statusIcon =
             result.ok
                 ? makeIconLabel(QStringLiteral("check_circle"), theme::successGreen, 22, row.widget)
                 : makeIconLabel(QStringLiteral("error"), theme::errorRed, 22, row.widget);
-        line->addWidget(row.statusIcon);
+        fileRow->addTrailing(row.statusIcon);
     } else {
         row.subtitle->setText(files[index]);
         row.remove = makeIconButton(QStringLiteral("close"), QStringLiteral("Quitar"), row.widget);
         connect(row.remove, &QToolButton::clicked, this, [this, index] { removeImage(index); });
-        line->addWidget(row.remove);
+        fileRow->addTrailing(row.remove);
     }
     rows_.push_back(row);
     return row.widget;

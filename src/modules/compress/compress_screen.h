@@ -14,13 +14,14 @@
 class QLabel;
 class QPushButton;
 class QToolButton;
-class QVBoxLayout;
 
 namespace zorbel {
 
 class DropZone;
 class ElidedLabel;
+class FileListCard;
 class ProgressRing;
+class StatusLine;
 class ToggleChip;
 
 // The `compress` module: gathers images (dialog, folder, drops), picks the mode and the
@@ -76,9 +77,9 @@ public:
     QPushButton* outputFolderButton() const { return outputFolderButton_; }
     QPushButton* compressButton() const { return compressButton_; }
     QPushButton* clearButton() const { return clearButton_; }
-    QPushButton* openOutputButton() const { return openOutputButton_; }
-    ProgressRing* progressRing() const { return progressRing_; }
-    ElidedLabel* statusLabel() const { return statusLabel_; }
+    QPushButton* openOutputButton() const;
+    ProgressRing* progressRing() const;
+    ElidedLabel* statusLabel() const;
     ElidedLabel* outputLine() const { return outputLine_; }
     CompareDialog* compareDialog() const { return compareDialog_; }
     int rowCount() const { return int(rows_.size()); }
@@ -112,13 +113,9 @@ private:
     QPushButton* outputFolderButton_ = nullptr;
     QPushButton* compressButton_ = nullptr;
     QPushButton* clearButton_ = nullptr;
-    QPushButton* openOutputButton_ = nullptr;
     ElidedLabel* outputLine_ = nullptr;
-    ProgressRing* progressRing_ = nullptr;
-    QLabel* progressCount_ = nullptr;
-    ElidedLabel* statusLabel_ = nullptr;
-    QWidget* listContent_ = nullptr;
-    QVBoxLayout* listLayout_ = nullptr;
+    FileListCard* list_ = nullptr;
+    StatusLine* statusLine_ = nullptr;
     std::vector<Row> rows_;
     QStringList shownFiles_;
     QList<CompressResult> shownResults_;
