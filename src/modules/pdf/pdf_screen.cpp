@@ -5,10 +5,12 @@
 #include "components/card.h"
 #include "components/drop_zone.h"
 #include "components/elided_label.h"
+#include "components/file_list.h"
 #include "components/flow_layout.h"
 #include "components/labels.h"
-#include "components/progress_ring.h"
+#include "components/status_line.h"
 #include "components/tool_header.h"
+#include "components/tool_page.h"
 #include "models/app_error.h"
 #include "modules/compress/compress_engine.h"
 #include "modules/pdf/pdf_naming.h"
@@ -22,7 +24,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,9 +33,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
-#include <QStyle>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -96,15 +95,6 @@ QString u(const char* text) {
     return QString::fromUtf8(text);
 }
 
-void setVariant(QPushButton* button, const char* variant) {
-    if (button->property("variant").toString() == QLatin1String(variant))
-        return;
-    button->setProperty("variant", QString::fromLatin1(variant));
-    button->style()->unpolish(button);
-    button->style()->polish(button);
-    button->update();
-}
-
 QString pagesAndSize(const PdfFileInfo& info) {
     return QStringLiteral("%1 página(s) • ").arg(info.pages) + formatBytes(info.bytes);
 }
@@ -116,13 +106,8 @@ QString pagesAndSize(const PdfFileInfo& info) {
 
 PdfScreen::PdfScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pdfScreen"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(28, 20, 28, 8);
-    layout->setSpacing(14);
-
-    // Header.
-    layout->addLayout(makeToolHeader(programHeaderIcon(), QStringLiteral("Zorbel PDF"),
-                                     QStringLiteral("Herramientas PDF offline"), this));
+    QVBoxLayout* layout = makeToolPage(this, programHeaderIcon(), QStringLiteral("Zorbel PDF"),
+                                       QStringLiteral("Herramientas PDF offline"));
 
     // Tool selector.
     auto* selector = new QWidget(this);
@@ -144,17 +129,9 @@ PdfScreen::PdfScreen(QWidget* parent) : QWidget(parent) {
     layout->addWidget(panels_, 1);
 
     // Status bar.
-    auto* statusBar = new QHBoxLayout;
-    statusBar->setSpacing(10);
-    progressRing_ = new ProgressRing(theme::progressRingSize, this);
-    statusLabel_ = new ElidedLabel({}, 2, theme::mutedText, 13, QFont::Normal, this);
-    openLocationButton_ =
-        makeOutlinedButton(QStringLiteral("Abrir ubicación"), QStringLiteral("folder_open"), this);
-    connect(openLocationButton_, &QPushButton::clicked, this, &PdfScreen::openOutputFolder);
-    statusBar->addWidget(progressRing_);
-    statusBar->addWidget(statusLabel_, 1);
-    statusBar->addWidget(openLocationButton_);
-    layout->addLayout(statusBar);
+    statusLine_ = new StatusLine(QStringLiteral("Abrir ubicación"), this);
+    connect(statusLine_, &StatusLine::openRequested, this, &PdfScreen::openOutputFolder);
+    layout->addWidget(statusLine_);
 
     loadOutputFolder();
     refresh();
@@ -249,27 +226,11 @@ QWidget* PdfScreen::makePanel(PdfToolMode tool) {
     }
     connect(act[2], &QPushButton::clicked, this, &PdfScreen::clear);
 
-    // The list card.
-    auto* lower = new Card(panel);
-    auto* lowerColumn = new QVBoxLayout(lower);
-    lowerColumn->setContentsMargins(8, 8, 8, 8);
-    auto* scroll = new QScrollArea(lower);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    ToolList& list = lists_[int(tool)];
-    list.content = new QWidget(scroll);
-    list.content->setAutoFillBackground(false);
-    list.layout = new QVBoxLayout(list.content);
-    list.layout->setContentsMargins(8, 4, 8, 4);
-    list.layout->setSpacing(tool == PdfToolMode::mergePdf ? theme::mergeRowGap : 0);
-    list.empty = makeLabel(u(texts.empty), theme::sectionLabelText, 14, QFont::Normal, lower);
-    list.empty->setAlignment(Qt::AlignCenter);
-    scroll->setWidget(list.content);
-    lowerColumn->addWidget(scroll, 1);
-    lowerColumn->addWidget(list.empty, 1);
-    column->addWidget(lower, 1);
+    // The list card: merge rows are cards of their own, the other rows share dividers.
+    const bool merge = tool == PdfToolMode::mergePdf;
+    lists_[int(tool)].card = new FileListCard(u(texts.empty), theme::sectionLabelText, !merge,
+                                              merge ? theme::mergeRowGap : 0, panel);
+    column->addWidget(lists_[int(tool)].card, 1);
     return panel;
 }
 
@@ -649,7 +610,23 @@ PdfMergeOverview PdfScreen::mergeOverview() const {
 }
 
 int PdfScreen::listRowCount(PdfToolMode tool) const {
-    return lists_[int(tool)].rows;
+    return lists_[int(tool)].card->rowCount();
+}
+
+QLabel* PdfScreen::emptyListLabel(PdfToolMode tool) const {
+    return lists_[int(tool)].card->emptyLabel();
+}
+
+ProgressRing* PdfScreen::progressRing() const {
+    return statusLine_->progressRing();
+}
+
+ElidedLabel* PdfScreen::statusLabel() const {
+    return statusLine_->label();
+}
+
+QPushButton* PdfScreen::openLocationButton() const {
+    return statusLine_->openButton();
 }
 
 MergeRow* PdfScreen::mergeRow(int index) const {
@@ -659,7 +636,7 @@ MergeRow* PdfScreen::mergeRow(int index) const {
 void PdfScreen::refresh() {
     panels_->setCurrentIndex(int(mode));
     for (int i = 0; i < 4; ++i) {
-        setVariant(modeButtons_[i], PdfToolMode(i) == mode ? "filled" : "outlined");
+        setButtonFilled(modeButtons_[i], PdfToolMode(i) == mode);
         modeButtons_[i]->setEnabled(!busy);
     }
     const bool hasImages = !images.isEmpty();
@@ -704,10 +681,10 @@ void PdfScreen::refresh() {
                                                 : pagesAndSize(*info));
     }
 
-    progressRing_->setVisible(busy);
-    progressRing_->setValue(std::nullopt);
-    statusLabel_->setText(status);
-    openLocationButton_->setEnabled(lastCreatedPathFromStatus().has_value());
+    statusLine_->setBusy(busy);
+    statusLine_->setText(status);
+    // The finished operation's path is still read back from its status text.
+    statusLine_->setOpenPath(lastCreatedPathFromStatus().value_or(QString()));
     Q_EMIT changed();
 }
 
@@ -719,46 +696,19 @@ void PdfScreen::rebuildList(PdfToolMode tool, const QStringList& entries) {
     list.shown = entries;
     if (tool == PdfToolMode::mergePdf)
         mergeRows_.clear();
-    while (QLayoutItem* item = list.layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    list.rows = int(entries.size());
-    list.empty->setVisible(entries.isEmpty());
-    list.content->parentWidget()->parentWidget()->setVisible(!entries.isEmpty());
+    list.card->clearRows();
     for (int i = 0; i < entries.size(); ++i) {
         if (tool == PdfToolMode::mergePdf) {
-            auto* row = new MergeRow(this, i, list.content);
+            auto* row = new MergeRow(this, i, list.card->content());
             row->title()->setText(fileNameOf(entries[i]));
             mergeRows_.push_back(row);
-            list.layout->addWidget(row);
+            list.card->addRow(row);
             continue;
         }
-        if (i > 0) {
-            auto* divider = new QFrame(list.content);
-            divider->setFixedHeight(1);
-            divider->setStyleSheet(
-                QStringLiteral("background: %1;").arg(theme::css(theme::hairline)));
-            list.layout->addWidget(divider);
-        }
-        // A file tile: icon, name and full path, each on one line.
-        auto* tile = new QWidget(list.content);
-        auto* line = new QHBoxLayout(tile);
-        line->setContentsMargins(4, 8, 4, 8);
-        line->setSpacing(12);
-        line->addWidget(makeIconLabel(QString::fromLatin1(toolTexts[int(tool)].listIcon),
-                                      theme::iconAccent, theme::pdfListIconSize, tile));
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        texts->addWidget(
-            new ElidedLabel(fileNameOf(entries[i]), 1, theme::white, 14, QFont::DemiBold, tile));
-        texts->addWidget(
-            new ElidedLabel(entries[i], 1, theme::sectionLabelText, 12, QFont::Normal, tile));
-        line->addLayout(texts, 1);
-        list.layout->addWidget(tile);
+        list.card->addRow(new FileRow(QString::fromLatin1(toolTexts[int(tool)].listIcon),
+                                      fileNameOf(entries[i]), entries[i], list.card->content()));
     }
-    list.layout->addStretch(1);
+    list.card->endRows();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -786,14 +736,7 @@ MergeRow::MergeRow(PdfScreen* screen, int index, QWidget* parent)
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
     line->addLayout(texts, 1);
-    auto* remove = new QToolButton(this);
-    remove->setIcon(
-        Icons::icon(QStringLiteral("close"), theme::color(theme::outlinedButtonText), 20));
-    remove->setIconSize(QSize(20, 20));
-    remove->setFixedSize(34, 34);
-    remove->setAutoRaise(true);
-    remove->setCursor(Qt::PointingHandCursor);
-    remove->setToolTip(QStringLiteral("Quitar"));
+    QToolButton* remove = makeIconButton(QStringLiteral("close"), QStringLiteral("Quitar"), this);
     connect(remove, &QToolButton::clicked, this, [this] {
         if (screen_)
             screen_->removeMergePdf(index_);

@@ -16,14 +16,15 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
 
 namespace zorbel {
 
 class DropZone;
 class ElidedLabel;
+class FileListCard;
 class MergeRow;
 class ProgressRing;
+class StatusLine;
 
 // The screen's tools; the order is fixed (the selector and the prompts follow it).
 enum class PdfToolMode { imagesToPdf, mergePdf, extractPages, splitPdf };
@@ -107,12 +108,12 @@ public:
     QWidget* overviewRow() const { return overview_; }
     ElidedLabel* overviewSelection() const { return overviewSelection_; }
     QLabel* overviewCounts() const { return overviewCounts_; }
-    ProgressRing* progressRing() const { return progressRing_; }
-    ElidedLabel* statusLabel() const { return statusLabel_; }
-    QPushButton* openLocationButton() const { return openLocationButton_; }
+    ProgressRing* progressRing() const;
+    ElidedLabel* statusLabel() const;
+    QPushButton* openLocationButton() const;
     // Rows shown in a tool's list (0 while its empty-list text shows), and that text.
     int listRowCount(PdfToolMode tool) const;
-    QLabel* emptyListLabel(PdfToolMode tool) const { return lists_[int(tool)].empty; }
+    QLabel* emptyListLabel(PdfToolMode tool) const;
     MergeRow* mergeRow(int index) const;
 
 Q_SIGNALS:
@@ -121,10 +122,7 @@ Q_SIGNALS:
 
 private:
     struct ToolList {
-        QWidget* content = nullptr;
-        QVBoxLayout* layout = nullptr;
-        QLabel* empty = nullptr;
-        int rows = 0;
+        FileListCard* card = nullptr;
         bool built = false;
         QStringList shown; // what the rows show, to rebuild only on change
     };
@@ -154,9 +152,7 @@ private:
     ToolList lists_[4];
     std::vector<MergeRow*> mergeRows_;
     QHash<QString, PdfFileInfo> shownInfos_;
-    ProgressRing* progressRing_ = nullptr;
-    ElidedLabel* statusLabel_ = nullptr;
-    QPushButton* openLocationButton_ = nullptr;
+    StatusLine* statusLine_ = nullptr;
 };
 
 // One row of the merge list: drag handle, name, pages and size, and "Quitar". Dragging the
