@@ -6,17 +6,17 @@
 #include "components/elided_label.h"
 #include "components/flow_layout.h"
 #include "components/labels.h"
+#include "components/status_line.h"
 #include "components/toggle_chip.h"
 #include "components/tool_header.h"
+#include "components/tool_page.h"
 #include "models/app_error.h"
 #include "modules/qr/qr_widgets.h"
-#include "platform/icons.h"
 #include "platform/platform.h"
 #include "services/app_settings_service.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QFrame>
 #include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,30 +32,6 @@
 namespace zorbel {
 
 namespace {
-
-QScrollArea* makeScrollArea(QWidget* content, QWidget* parent) {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
-    scroll->setWidget(content);
-    return scroll;
-}
-
-// A flat button of text and icon in the accent colour.
-QPushButton* makeTextButton(const QString& iconName, QWidget* parent) {
-    auto* button = new QPushButton(parent);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setIcon(Icons::icon(iconName, theme::color(theme::lightBlueAccent), 20));
-    button->setIconSize(QSize(20, 20));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 8px 4px; "
-                                         "text-align: left; font-weight: 600; }")
-                              .arg(theme::css(theme::lightBlueAccent)));
-    return button;
-}
 
 QLabel* makeHeading(const QString& text, QWidget* parent) {
     return makeLabel(text, theme::white, 15, QFont::DemiBold, parent);
@@ -81,13 +57,8 @@ QrScreen::QrScreen(QWidget* parent) : QWidget(parent) {
         return QrColorDialog::ask(this, title, current);
     };
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(28, 20, 28, 8);
-    layout->setSpacing(14);
-
-    // Header.
-    layout->addLayout(makeToolHeader(programHeaderIcon(), QStringLiteral("Zorbel QR"),
-                                     QStringLiteral("Generador QR offline"), this));
+    QVBoxLayout* layout = makeToolPage(this, programHeaderIcon(), QStringLiteral("Zorbel QR"),
+                                       QStringLiteral("Generador QR offline"));
 
     // Two equal columns: the form or the style panel, and the preview.
     auto* columns = new QHBoxLayout;
@@ -114,21 +85,23 @@ QrScreen::QrScreen(QWidget* parent) : QWidget(parent) {
     layout->addLayout(columns, 1);
 
     // Status row.
-    auto* statusRow = new QHBoxLayout;
-    statusRow->setSpacing(10);
-    statusLabel_ = new ElidedLabel({}, 2, theme::mutedText, 13, QFont::Normal, this);
-    openLocationButton_ =
-        makeOutlinedButton(QStringLiteral("Abrir ubicación"), QStringLiteral("folder_open"), this);
-    connect(openLocationButton_, &QPushButton::clicked, this, &QrScreen::openOutputFolder);
-    statusRow->addWidget(statusLabel_, 1);
-    statusRow->addWidget(openLocationButton_);
-    layout->addLayout(statusRow);
+    statusLine_ = new StatusLine(QStringLiteral("Abrir ubicación"), this);
+    connect(statusLine_, &StatusLine::openRequested, this, &QrScreen::openOutputFolder);
+    layout->addWidget(statusLine_);
 
     loadOutputFolder();
     refresh();
 }
 
 QrScreen::~QrScreen() = default;
+
+ElidedLabel* QrScreen::statusLabel() const {
+    return statusLine_->label();
+}
+
+QPushButton* QrScreen::openLocationButton() const {
+    return statusLine_->openButton();
+}
 
 QWidget* QrScreen::buildFormPanel() {
     auto* card = new Card;
@@ -152,7 +125,7 @@ QWidget* QrScreen::buildFormPanel() {
     fieldsLayout_ = new QVBoxLayout(fieldsContent_);
     fieldsLayout_->setContentsMargins(0, 4, 6, 4);
     fieldsLayout_->setSpacing(theme::qrFieldSpacing);
-    column->addWidget(makeScrollArea(fieldsContent_, card), 1);
+    column->addWidget(makeTransparentScrollArea(fieldsContent_, card), 1);
 
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
@@ -175,14 +148,7 @@ QWidget* QrScreen::buildSettingsPanel() {
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    backButton_ = new QToolButton(card);
-    backButton_->setIcon(
-        Icons::icon(QStringLiteral("arrow_back"), theme::color(theme::outlinedButtonText), 22));
-    backButton_->setIconSize(QSize(22, 22));
-    backButton_->setFixedSize(36, 36);
-    backButton_->setAutoRaise(true);
-    backButton_->setCursor(Qt::PointingHandCursor);
-    backButton_->setToolTip(QStringLiteral("Volver"));
+    backButton_ = makeIconButton(QStringLiteral("arrow_back"), QStringLiteral("Volver"), card, 22);
     connect(backButton_, &QToolButton::clicked, this, [this] { setShowSettings(false); });
     titleRow->addWidget(backButton_);
     titleRow->addWidget(
@@ -194,7 +160,7 @@ QWidget* QrScreen::buildSettingsPanel() {
     intro->setWordWrap(true);
     column->addWidget(intro);
 
-    column->addWidget(makeScrollArea(buildStyleControls(nullptr), card), 1);
+    column->addWidget(makeTransparentScrollArea(buildStyleControls(nullptr), card), 1);
 
     applyButton_ =
         makeFilledButton(QStringLiteral("Aplicar y volver"), QStringLiteral("check"), card);
@@ -224,7 +190,7 @@ QWidget* QrScreen::buildStyleControls(QWidget* parent) {
             flow->addWidget(chip);
         }
         column->addLayout(flow);
-        auto* custom = makeTextButton(iconName, content);
+        auto* custom = makeTextButton({}, iconName, content);
         connect(custom, &QPushButton::clicked, this,
                 [this, forCode] { chooseCustomColor(forCode); });
         auto* row = new QHBoxLayout;
@@ -491,8 +457,10 @@ void QrScreen::refresh() {
                                                       : static_cast<QWidget*>(preview_));
     preview_->setContent(&symbol_, style(), &logo_);
 
-    statusLabel_->setText(status);
-    openLocationButton_->setEnabled(status.startsWith(qrExportedPrefix));
+    statusLine_->setText(status);
+    // The exported file's path is still read back from the status text.
+    statusLine_->setOpenPath(
+        status.startsWith(qrExportedPrefix) ? status.mid(qrExportedPrefix.size()) : QString());
     refreshing_ = false;
     Q_EMIT changed();
 }

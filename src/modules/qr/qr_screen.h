@@ -25,6 +25,7 @@ class ElidedLabel;
 class QrColorChip;
 class QrPreview;
 class QrTextField;
+class StatusLine;
 class ToggleChip;
 
 // A colour preset of the style panel.
@@ -116,8 +117,8 @@ public:
     const QrSymbol& shownSymbol() const { return symbol_; }
     const QrLogo& shownLogo() const { return logo_; }
     bool loadingLogo() const { return loadingLogo_; }
-    ElidedLabel* statusLabel() const { return statusLabel_; }
-    QPushButton* openLocationButton() const { return openLocationButton_; }
+    ElidedLabel* statusLabel() const;
+    QPushButton* openLocationButton() const;
 
 Q_SIGNALS:
     // The state has changed and the view shows it.
@@ -156,8 +157,7 @@ private:
     QStackedWidget* previewStack_ = nullptr;
     QLabel* previewPlaceholder_ = nullptr;
     QrPreview* preview_ = nullptr;
-    ElidedLabel* statusLabel_ = nullptr;
-    QPushButton* openLocationButton_ = nullptr;
+    StatusLine* statusLine_ = nullptr;
 
     QString shownPayload_;
     QrSymbol symbol_;
