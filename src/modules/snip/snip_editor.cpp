@@ -9,7 +9,6 @@
 #include "modules/snip/snip_editor_ops.h"
 #include "modules/snip/snip_editor_widgets.h"
 #include "modules/snip/snip_files.h"
-#include "platform/icons.h"
 #include "services/app_settings_service.h"
 
 #include <QColorSpace>
@@ -18,7 +17,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPushButton>
-#include <QStyle>
 #include <QStyleHints>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -50,20 +48,6 @@ constexpr std::array<ToolInfo, 6> toolInfo{{
     {"Difuminar", "blur_on"},
     {"Número", "format_list_numbered"},
 }};
-
-// Filled for the selected tool, outlined for the others; re-polished only on a change so that
-// refreshing the bar after every edit costs nothing.
-void showSelected(QPushButton* button, bool selected, const char* icon) {
-    const QString variant = QString::fromLatin1(selected ? "filled" : "outlined");
-    if (button->property("variant").toString() == variant)
-        return;
-    button->setProperty("variant", variant);
-    button->setIcon(Icons::icon(QString::fromLatin1(icon),
-                                theme::color(selected ? theme::white : theme::outlinedButtonText),
-                                20));
-    button->style()->unpolish(button);
-    button->style()->polish(button);
-}
 
 struct SaveOutcome {
     QByteArray bytes;
@@ -452,7 +436,7 @@ void SnipEditor::prepareSpare() {
 void SnipEditor::changed() {
     if (toolBar_) {
         for (int i = 0; i < int(toolButtons_.size()); ++i)
-            showSelected(toolButtons_[i], state_.tool == EditTool(i), toolInfo[i].icon);
+            setButtonFilled(toolButtons_[i], state_.tool == EditTool(i));
         undoButton_->setEnabled(!state_.undoStack.isEmpty());
         clearButton_->setEnabled(!state_.undoStack.isEmpty());
     }

@@ -6,7 +6,8 @@
 #include "components/flow_layout.h"
 #include "components/labels.h"
 #include "components/overlay_layer.h"
-#include "components/tool_header.h"
+#include "components/status_line.h"
+#include "components/tool_page.h"
 #include "imaging/codec.h"
 #include "models/app_error.h"
 #include "modules/snip/capture_service.h"
@@ -18,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -91,16 +91,13 @@ QRect captureCropRect(const QRectF& selection, const QSizeF& overlaySize,
 
 SnipScreen::SnipScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("snipScreen"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(28, 20, 28, 8);
-    layout->setSpacing(14);
-
     // 1. Header.
-    layout->addLayout(makeToolHeader(
-        roundedPicture(QStringLiteral(":/assets/images/snip.png"), theme::headerIconSize,
-                       theme::snipHeaderRadius),
-        QStringLiteral("Zorbel Snip"),
-        QStringLiteral("Capturas, anotaciones y difuminado de datos sensibles"), this));
+    QVBoxLayout* layout =
+        makeToolPage(this,
+                     roundedPicture(QStringLiteral(":/assets/images/snip.png"),
+                                    theme::headerIconSize, theme::snipHeaderRadius),
+                     QStringLiteral("Zorbel Snip"),
+                     QStringLiteral("Capturas, anotaciones y difuminado de datos sensibles"));
 
     // 2 and 3. The editor's tool bar and preview.
     editor_ = new SnipEditor(state, this);
@@ -133,15 +130,19 @@ SnipScreen::SnipScreen(QWidget* parent) : QWidget(parent) {
         actions->addWidget(button);
     layout->addLayout(actions);
 
-    // 5 and 6. Status and folder.
-    statusLabel_ = new ElidedLabel({}, 2, theme::mutedText, 13, QFont::Normal, this);
-    layout->addWidget(statusLabel_);
+    // 5 and 6. Status (its captures open from the action row) and folder.
+    statusLine_ = new StatusLine({}, this);
+    layout->addWidget(statusLine_);
     folderLine_ = new ElidedLabel({}, 1, theme::snipFolderText, 12, QFont::Normal, this);
     layout->addWidget(folderLine_);
 
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { quitting_ = true; });
     loadOutputFolder();
     refresh();
+}
+
+ElidedLabel* SnipScreen::statusLabel() const {
+    return statusLine_->label();
 }
 
 SnipScreen::~SnipScreen() {
@@ -434,7 +435,7 @@ void SnipScreen::refresh() {
     saveButton_->setEnabled(hasImage);
     openCaptureButton_->setEnabled(hasFile);
     openFolderButton_->setEnabled(hasFile);
-    statusLabel_->setText(state.status);
+    statusLine_->setText(state.status);
     folderLine_->setText(QStringLiteral("Carpeta: ") + state.outputFolder);
     folderLine_->setVisible(!state.outputFolder.isEmpty());
 }

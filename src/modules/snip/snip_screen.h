@@ -16,6 +16,7 @@ namespace zorbel {
 
 class ElidedLabel;
 class SnipEditor;
+class StatusLine;
 class WindowManager;
 
 // The crop of a selection in capture pixels: the selection (overlay coordinates) scaled by
@@ -62,7 +63,7 @@ public:
     QPushButton* saveButton() const { return saveButton_; }
     QPushButton* openCaptureButton() const { return openCaptureButton_; }
     QPushButton* openFolderButton() const { return openFolderButton_; }
-    ElidedLabel* statusLabel() const { return statusLabel_; }
+    ElidedLabel* statusLabel() const;
     ElidedLabel* folderLine() const { return folderLine_; }
 
 Q_SIGNALS:
@@ -91,7 +92,7 @@ private:
     QPushButton* saveButton_ = nullptr;
     QPushButton* openCaptureButton_ = nullptr;
     QPushButton* openFolderButton_ = nullptr;
-    ElidedLabel* statusLabel_ = nullptr;
+    StatusLine* statusLine_ = nullptr;
     ElidedLabel* folderLine_ = nullptr;
 };
 
