@@ -1,8 +1,8 @@
 // Times one annotation edit on a 1920 × 1080 capture, from the end of the gesture (release of
-// a drag, press of a click) to the editor preview painted, for every tool of the table, inside a
-// window the size of a maximised Snip screen's editor. Between edits the event loop runs for 250
-// ms, the pace of the next gesture, so the background work of an edit (the PNG bytes, the next
-// snapshot buffer) runs as it does in use.
+// a drag, press of a click) to the editor preview painted, for every tool of the table, inside
+// a window the size of a maximised Snip screen's editor. Between edits the event loop runs for
+// 250 ms, the pace of the next gesture, so the background work of an edit (the PNG bytes, the
+// next snapshot buffer) runs as it does in use.
 // Usage: zorbel-edit-probe [RUNS]
 // Prints "tool=NAME ms=V" per edit, then "png_encode_ms=V": what re-encoding the whole image
 // as PNG, which no edit waits for, takes once.

@@ -496,6 +496,8 @@ void SnipEditorTest::gestureOfEachTool() {
     const qsizetype edits = descriptor.editsOnPress() ? 3 : 1;
     QCOMPARE(f.state.undoStack.size(), edits);
     QCOMPARE(asked, descriptor.gesture == snipedit::Gesture::clickThenText ? edits : 0);
+    // A drag tool outlines the drag under way; a click tool never has one to show.
+    QCOMPARE(descriptor.paintPreview != nullptr, !descriptor.editsOnPress());
 }
 
 void SnipEditorTest::pointerGestures() {
