@@ -1,20 +1,23 @@
 // Times one annotation edit on a 1920 × 1080 capture, from the end of the gesture (release of
-// a drag, press of a click) to the editor preview painted, for every tool, inside a window the
-// size of a maximised Snip screen's editor. Between edits the event loop runs for 250 ms, the
-// pace of the next gesture, so the background work of an edit (the PNG bytes, the next
-// snapshot buffer) runs as it does in use.
+// a drag, press of a click) to the editor preview painted, for every tool of the table, inside
+// a window the size of a maximised Snip screen's editor. Between edits the event loop runs for
+// 250 ms, the pace of the next gesture, so the background work of an edit (the PNG bytes, the
+// next snapshot buffer) runs as it does in use.
 // Usage: zorbel-edit-probe [RUNS]
 // Prints "tool=NAME ms=V" per edit, then "png_encode_ms=V": what re-encoding the whole image
 // as PNG, which no edit waits for, takes once.
 
 #include "app/theme.h"
 #include "imaging/codec.h"
+#include "modules/snip/annotation_tools.h"
 #include "modules/snip/snip_editor.h"
 #include "modules/snip/snip_editor_ops.h"
 #include "platform/memory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QList>
 #include <QRandomGenerator>
 #include <QThread>
 #include <QVBoxLayout>
@@ -84,29 +87,46 @@ int main(int argc, char** argv) {
     const auto at = [&](QPointF pixel) {
         return snipedit::toCanvas(pixel, *state.previewRect, state.editImage->size());
     };
+    // Every tool of the table, drag tools first, then click tools, then those that ask for a
+    // text; each with a typical gesture, then highlight and blur again over the whole image as
+    // the worst case.
     struct Case {
-        const char* name;
-        EditTool tool;
+        QString name;
+        const snipedit::AnnotationTool* tool;
         QPointF a, b;
     };
-    const Case cases[] = {
-        {"arrow", EditTool::arrow, {200, 200}, {1500, 900}},
-        {"rectangle", EditTool::rectangle, {100, 100}, {1800, 1000}},
-        {"highlight", EditTool::highlight, {400, 300}, {900, 340}},
-        {"blur", EditTool::blur, {1200, 600}, {1600, 800}},
-        {"highlight-all", EditTool::highlight, {0, 0}, {1919, 1079}},
-        {"blur-all", EditTool::blur, {0, 0}, {1919, 1079}},
-        {"number", EditTool::number, {960, 540}, {960, 540}},
-        {"text", EditTool::text, {300, 300}, {300, 300}},
+    const QHash<QString, std::pair<QPointF, QPointF>> typical{
+        {QStringLiteral("arrow"), {{200, 200}, {1500, 900}}},
+        {QStringLiteral("rectangle"), {{100, 100}, {1800, 1000}}},
+        {QStringLiteral("highlight"), {{400, 300}, {900, 340}}},
+        {QStringLiteral("blur"), {{1200, 600}, {1600, 800}}},
+        {QStringLiteral("number"), {{960, 540}, {960, 540}}},
+        {QStringLiteral("text"), {{300, 300}, {300, 300}}},
     };
+    QList<Case> cases;
+    for (const auto gesture :
+         {snipedit::Gesture::drag, snipedit::Gesture::click, snipedit::Gesture::clickThenText})
+        for (const snipedit::AnnotationTool& tool : snipedit::annotationTools()) {
+            if (tool.gesture != gesture)
+                continue;
+            const QString name = QString::fromLatin1(tool.name);
+            // A tool without a typical gesture of its own: a 400 × 200 drag, or a click.
+            const auto [a, b] = typical.value(
+                name, tool.editsOnPress() ? std::pair{QPointF(960, 540), QPointF(960, 540)}
+                                          : std::pair{QPointF(760, 440), QPointF(1160, 640)});
+            cases.append({name, &tool, a, b});
+        }
+    for (const char* name : {"highlight", "blur"})
+        if (const auto* tool = snipedit::annotationToolNamed(QString::fromLatin1(name)))
+            cases.append(
+                {QString::fromLatin1(name) + QStringLiteral("-all"), tool, {0, 0}, {1919, 1079}});
     for (const Case& c : cases) {
-        editor.selectTool(c.tool);
+        editor.selectTool(c.tool->id);
         pump(250); // the click on the tool button, a moment before the gesture
         for (int run = 0; run < runs; ++run) {
             const QPointF shift(run % 5, run % 7);
-            const bool click = c.tool == EditTool::number || c.tool == EditTool::text;
             QElapsedTimer clock;
-            if (click) {
+            if (c.tool->editsOnPress()) {
                 clock.start();
                 editor.pointerPressed(at(c.a + shift));
             } else {
@@ -117,7 +137,8 @@ int main(int argc, char** argv) {
                 editor.pointerReleased();
             }
             preview->repaint();
-            std::printf("tool=%s ms=%.3f\n", c.name, double(clock.nsecsElapsed()) / 1e6);
+            std::printf("tool=%s ms=%.3f\n", qPrintable(c.name),
+                        double(clock.nsecsElapsed()) / 1e6);
             std::fflush(stdout);
             pump(250); // the next gesture: the background work runs meanwhile
         }

@@ -5,6 +5,7 @@
 
 #include "imaging/codec.h"
 #include "models/app_error.h"
+#include "modules/snip/annotation_tools.h"
 #include "modules/snip/snip_editor_ops.h"
 #include "modules/snip/snip_files.h"
 
@@ -23,18 +24,36 @@ namespace {
 constexpr double coordinateLimit = 1000000;
 
 struct Operation {
-    EditTool tool = EditTool::arrow;
-    QPointF a;
-    QPointF b;
-    QString text;
+    const snipedit::AnnotationTool* tool = nullptr;
+    snipedit::ToolEdit edit;
 };
+
+// How an operation of this gesture is written after its name.
+QString operationValues(snipedit::Gesture gesture) {
+    switch (gesture) {
+    case snipedit::Gesture::drag:
+        return QStringLiteral("AX,AY,BX,BY");
+    case snipedit::Gesture::click:
+        return QStringLiteral("X,Y");
+    case snipedit::Gesture::clickThenText:
+        return QStringLiteral("X,Y,TEXTO");
+    }
+    return {};
+}
 
 int usage(const QString& problem) {
     printError(problem);
-    printError(QStringLiteral(
-        "Uso: zorbel-bench snip-ops --in ARCHIVO --out-dir CARPETA OPERACIÓN...\n"
-        "Operaciones (píxeles de la imagen): arrow:AX,AY,BX,BY rectangle:AX,AY,BX,BY "
-        "highlight:AX,AY,BX,BY blur:AX,AY,BX,BY number:X,Y text:X,Y,TEXTO"));
+    // Drag tools first, then click tools, then those that take a text.
+    QStringList operations;
+    for (const auto gesture :
+         {snipedit::Gesture::drag, snipedit::Gesture::click, snipedit::Gesture::clickThenText})
+        for (const snipedit::AnnotationTool& tool : snipedit::annotationTools())
+            if (tool.gesture == gesture)
+                operations << QString::fromLatin1(tool.name) + QLatin1Char(':') +
+                                  operationValues(gesture);
+    printError(QStringLiteral("Uso: zorbel-bench snip-ops --in ARCHIVO --out-dir CARPETA "
+                              "OPERACIÓN...\nOperaciones (píxeles de la imagen): ") +
+               operations.join(QLatin1Char(' ')));
     return 2;
 }
 
@@ -43,29 +62,19 @@ std::optional<Operation> parseOperation(const QString& written, QString& problem
     const qsizetype colon = written.indexOf(QLatin1Char(':'));
     const QString name = written.left(colon);
     const QString rest = colon < 0 ? QString() : written.mid(colon + 1);
-    static const QList<std::pair<QString, EditTool>> tools{
-        {QStringLiteral("arrow"), EditTool::arrow},
-        {QStringLiteral("rectangle"), EditTool::rectangle},
-        {QStringLiteral("highlight"), EditTool::highlight},
-        {QStringLiteral("text"), EditTool::text},
-        {QStringLiteral("blur"), EditTool::blur},
-        {QStringLiteral("number"), EditTool::number}};
     Operation op;
-    bool known = false;
-    for (const auto& [toolName, tool] : tools)
-        if (toolName == name) {
-            op.tool = tool;
-            known = true;
-        }
-    if (!known || colon < 0) {
+    op.tool = snipedit::annotationToolNamed(name);
+    if (!op.tool || colon < 0) {
         problem = QStringLiteral("Operación desconocida: %1").arg(written);
         return std::nullopt;
     }
-    const int coordinates = op.tool == EditTool::text || op.tool == EditTool::number ? 2 : 4;
+    const snipedit::Gesture gesture = op.tool->gesture;
+    const int coordinates = gesture == snipedit::Gesture::drag ? 4 : 2;
+    const bool takesText = gesture == snipedit::Gesture::clickThenText;
     QStringList parts = rest.split(QLatin1Char(','));
-    if (op.tool == EditTool::text && parts.size() > 3) // the text may hold commas
+    if (takesText && parts.size() > 3) // the text may hold commas
         parts = QStringList{parts[0], parts[1], parts.mid(2).join(QLatin1Char(','))};
-    const qsizetype expected = op.tool == EditTool::text ? 3 : coordinates;
+    const qsizetype expected = takesText ? 3 : coordinates;
     if (parts.size() != expected) {
         problem = QStringLiteral("La operación %1 espera %2 valores separados por comas: %3")
                       .arg(name)
@@ -84,10 +93,10 @@ std::optional<Operation> parseOperation(const QString& written, QString& problem
             return std::nullopt;
         }
     }
-    op.a = QPointF(values[0], values[1]);
-    op.b = coordinates == 4 ? QPointF(values[2], values[3]) : op.a;
-    if (op.tool == EditTool::text)
-        op.text = parts[2];
+    op.edit.a = QPointF(values[0], values[1]);
+    op.edit.b = coordinates == 4 ? QPointF(values[2], values[3]) : op.edit.a;
+    if (takesText)
+        op.edit.text = parts[2];
     return op;
 }
 
@@ -135,15 +144,14 @@ int runSnipOpsCommand(const QStringList& args) {
     try {
         QImage image = readImage(input);
         int nextNumber = 1;
-        for (const Operation& op : operations) {
-            if (op.tool != EditTool::text) {
-                snipedit::applyToolEdit(image, op.tool, op.a, op.b, nextNumber);
-                continue;
+        for (Operation& op : operations) {
+            if (op.tool->gesture == snipedit::Gesture::clickThenText) {
+                // Like the editor's dialog: surrounding blanks go, a blank text adds nothing.
+                op.edit.text = snipedit::labelText(op.edit.text);
+                if (op.edit.text.isEmpty())
+                    continue;
             }
-            // Like the editor's dialog: surrounding blanks go, a blank text adds nothing.
-            const QString text = snipedit::labelText(op.text);
-            if (!text.isEmpty())
-                snipedit::drawTextLabel(image, text, op.a);
+            op.tool->apply(image, op.edit, nextNumber);
         }
         const QString path = writePng(imaging::encodePng(image), outDir);
         printLine(path);

@@ -5,6 +5,7 @@
 #include "components/flow_layout.h"
 #include "imaging/codec.h"
 #include "models/app_error.h"
+#include "modules/snip/annotation_tools.h"
 #include "modules/snip/clipboard_export.h"
 #include "modules/snip/snip_editor_ops.h"
 #include "modules/snip/snip_editor_widgets.h"
@@ -33,21 +34,6 @@ namespace {
 // that its memory traffic never competes with painting the edit, and so that a quick series
 // of edits is encoded once.
 constexpr int backgroundDelayMs = 50;
-
-struct ToolInfo {
-    const char* label;
-    const char* icon;
-};
-
-// In EditTool order, which is also the tool bar's.
-constexpr std::array<ToolInfo, 6> toolInfo{{
-    {"Flecha", "arrow_forward"},
-    {"Rectángulo", "crop_square"},
-    {"Resaltador", "highlight"},
-    {"Texto", "text_fields"},
-    {"Difuminar", "blur_on"},
-    {"Número", "format_list_numbered"},
-}};
 
 struct SaveOutcome {
     QByteArray bytes;
@@ -94,13 +80,13 @@ QWidget* SnipEditor::toolBar() {
     auto* bar = new QWidget;
     auto* flow = new FlowLayout(bar, theme::snipToolBarSpacing, theme::snipToolBarSpacing);
     flow->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < int(toolInfo.size()); ++i) {
-        const auto tool = EditTool(i);
-        auto* button = makeOutlinedButton(QString::fromUtf8(toolInfo[i].label),
-                                          QString::fromLatin1(toolInfo[i].icon), bar);
-        connect(button, &QPushButton::clicked, this, [this, tool] { selectTool(tool); });
+    toolButtons_.clear();
+    for (const snipedit::AnnotationTool& tool : snipedit::annotationTools()) {
+        auto* button =
+            makeOutlinedButton(QString::fromUtf8(tool.label), QString::fromLatin1(tool.icon), bar);
+        connect(button, &QPushButton::clicked, this, [this, id = tool.id] { selectTool(id); });
         flow->addWidget(button);
-        toolButtons_[i] = button;
+        toolButtons_.append(button);
     }
     undoButton_ = makeOutlinedButton(QStringLiteral("Deshacer"), QStringLiteral("undo"), bar);
     clearButton_ =
@@ -142,11 +128,12 @@ void SnipEditor::applyEdit(QPointF a, QPointF b) {
     if (!state_.editImage)
         return;
     pushUndo();
-    if (state_.tool == EditTool::text) {
+    const snipedit::AnnotationTool& tool = snipedit::annotationTool(state_.tool);
+    if (tool.gesture == snipedit::Gesture::clickThenText) {
         showTextDialog(a);
         return;
     }
-    dirtyRegion_ = snipedit::applyToolEdit(*state_.editImage, state_.tool, a, b, state_.nextNumber);
+    edited(tool.apply(*state_.editImage, {a, b, {}}, state_.nextNumber));
     refreshPreview(QStringLiteral("Edición aplicada."));
 }
 
@@ -212,6 +199,7 @@ void SnipEditor::clearEdits() {
 }
 
 void SnipEditor::showTextDialog(QPointF a) {
+    const snipedit::AnnotationTool& tool = snipedit::annotationTool(state_.tool);
     const QPointer<SnipEditor> alive = this;
     QWidget* parent = preview_ ? preview_->window() : nullptr;
     const std::optional<QString> answer =
@@ -233,8 +221,7 @@ void SnipEditor::showTextDialog(QPointF a) {
     }
     if (!state_.editImage)
         return;
-    snipedit::drawTextLabel(*state_.editImage, text, a);
-    imageReplaced();
+    edited(tool.apply(*state_.editImage, {a, a, text}, state_.nextNumber));
     refreshPreview(QStringLiteral("Texto agregado."));
 }
 
@@ -297,7 +284,7 @@ void SnipEditor::pointerPressed(QPointF position) {
     pressPosition_.reset();
     state_.dragStart.reset();
     state_.dragCurrent.reset();
-    if (state_.tool == EditTool::text || state_.tool == EditTool::number) {
+    if (snipedit::annotationTool(state_.tool).editsOnPress()) {
         if (const auto p = imagePointAt(position))
             applyEdit(*p, *p);
         return;
@@ -307,8 +294,8 @@ void SnipEditor::pointerPressed(QPointF position) {
 
 void SnipEditor::pointerMoved(QPointF position) {
     if (pressPosition_) {
-        const int threshold = QGuiApplication::styleHints()->startDragDistance();
-        if ((position - *pressPosition_).manhattanLength() < threshold)
+        if (!snipedit::isDrag(*pressPosition_, position,
+                              QGuiApplication::styleHints()->startDragDistance()))
             return;
         const auto start = imagePointAt(*pressPosition_);
         pressPosition_.reset();
@@ -341,6 +328,13 @@ std::optional<QPointF> SnipEditor::imagePointAt(QPointF position) const {
     if (!state_.editImage || !state_.previewRect)
         return std::nullopt;
     return snipedit::toImagePoint(position, *state_.previewRect, state_.editImage->size());
+}
+
+void SnipEditor::edited(const std::optional<QRegion>& reach) {
+    if (reach)
+        dirtyRegion_ = *reach;
+    else
+        imageReplaced();
 }
 
 void SnipEditor::imageReplaced() {
@@ -435,8 +429,8 @@ void SnipEditor::prepareSpare() {
 
 void SnipEditor::changed() {
     if (toolBar_) {
-        for (int i = 0; i < int(toolButtons_.size()); ++i)
-            setButtonFilled(toolButtons_[i], state_.tool == EditTool(i));
+        for (const snipedit::AnnotationTool& tool : snipedit::annotationTools())
+            setButtonFilled(toolButtons_[int(tool.id)], state_.tool == tool.id);
         undoButton_->setEnabled(!state_.undoStack.isEmpty());
         clearButton_->setEnabled(!state_.undoStack.isEmpty());
     }

@@ -3,6 +3,7 @@
 #include "modules/snip/snip_state.h"
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -11,7 +12,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <array>
 #include <functional>
 #include <optional>
 
@@ -58,14 +58,14 @@ public:
     void pushUndo();
     void undo();
     void clearEdits();
-    // Asks for a label's text and draws it at image point a; a cancelled or blank answer takes
-    // back the snapshot the edit pushed.
+    // Asks for the selected tool's text and makes its edit at image point a; a cancelled or
+    // blank answer takes back the snapshot the edit pushed.
     void showTextDialog(QPointF a);
     void refreshPreview(const QString& message);
 
-    // Pointer input on the preview, in the preview's coordinates. A press with text or number
-    // makes its edit at once; with the other tools a drag starts once the pointer has moved a
-    // few pixels from where it was pressed, and its release makes the edit.
+    // Pointer input on the preview, in the preview's coordinates, handled by the selected
+    // tool's gesture: a click tool makes its edit at the press; with a drag tool a drag starts
+    // once the pointer has moved the platform's drag distance, and its release makes the edit.
     void pointerPressed(QPointF position);
     void pointerMoved(QPointF position);
     void pointerReleased();
@@ -93,6 +93,8 @@ private:
     void imageChanged();
     // editImage was replaced as a whole: the preview redraws all of it.
     void imageReplaced();
+    // An edit changed this part of editImage; nothing when the part is not known.
+    void edited(const std::optional<QRegion>& reach);
     void scheduleBackgroundWork(bool encode);
     void runBackgroundWork();
     void encodePreviewBytes();
@@ -108,7 +110,7 @@ private:
     SnipScreenState& state_;
     QPointer<QWidget> toolBar_;
     QPointer<EditorPreview> preview_;
-    std::array<QPushButton*, 6> toolButtons_{};
+    QList<QPushButton*> toolButtons_; // in EditTool order
     QPushButton* undoButton_ = nullptr;
     QPushButton* clearButton_ = nullptr;
     TextPrompt textPrompt_;

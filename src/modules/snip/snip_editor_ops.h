@@ -1,13 +1,10 @@
 #pragma once
 
-#include "modules/snip/snip_state.h"
-
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
-#include <QRegion>
 #include <QSizeF>
 #include <QString>
 
@@ -19,14 +16,6 @@ namespace zorbel::snipedit {
 
 // An image point rounded to whole pixels, halves away from zero.
 QPoint roundedPoint(QPointF point);
-
-// Burns one edit of `tool` spanned by image points a and b into `image`, the way the editor
-// does: arrows from a to b, rectangles, highlights and pixelation over the whole pixels the two
-// points span inside the image, a numbered marker at a with `nextNumber` (which then grows by
-// one). `text` needs its words first: it does nothing here (see drawTextLabel). Returns the
-// part of the image the edit may have changed (empty when nothing), so that a view can
-// refresh just that part.
-QRegion applyToolEdit(QImage& image, EditTool tool, QPointF a, QPointF b, int& nextNumber);
 
 // Text that a label would show: the input without surrounding blanks. Empty means no label.
 QString labelText(const QString& input);

@@ -2,6 +2,7 @@
 
 #include "app/theme.h"
 #include "components/buttons.h"
+#include "modules/snip/annotation_tools.h"
 #include "modules/snip/snip_editor.h"
 #include "modules/snip/snip_editor_ops.h"
 
@@ -16,24 +17,16 @@
 namespace zorbel {
 
 void SelectionPainter::paint(QPainter& painter) const {
-    if (tool == EditTool::text || tool == EditTool::number || imageSize.isEmpty())
+    const auto paintTool = snipedit::annotationTool(tool).paintPreview;
+    if (!paintTool || imageSize.isEmpty())
         return;
     const QPointF a = snipedit::toCanvas(start, imageRect, imageSize);
     const QPointF b = snipedit::toCanvas(end, imageRect, imageSize);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (tool == EditTool::highlight) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(theme::color(theme::snipHighlightPreview));
-    } else {
-        painter.setPen(
-            QPen(theme::color(theme::snipSelectionStroke), theme::snipSelectionStrokeWidth));
-        painter.setBrush(Qt::NoBrush);
-    }
-    if (tool == EditTool::arrow)
-        painter.drawLine(a, b);
-    else
-        painter.drawRect(QRectF(a, b).normalized());
+    paintTool(painter, a, b,
+              {QPen(theme::color(theme::snipSelectionStroke), theme::snipSelectionStrokeWidth),
+               theme::color(theme::snipHighlightPreview)});
     painter.restore();
 }
 

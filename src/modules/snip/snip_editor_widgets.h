@@ -21,9 +21,9 @@ namespace zorbel {
 
 class SnipEditor;
 
-// The live outline of the drag under way, drawn over the preview: a line for arrows, the
-// spanned rectangle for rectangles and pixelation, a translucent yellow fill for highlights,
-// nothing for text and markers. Points are image pixels; `imageRect` is where the image lies.
+// The live outline of the drag under way, drawn over the preview by the tool's own preview in
+// the theme's colours (white outlines, a translucent yellow fill). Points are image pixels;
+// `imageRect` is where the image lies.
 struct SelectionPainter {
     QPointF start;
     QPointF end;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modules/snip/annotation_tools.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QList>
@@ -13,9 +15,6 @@
 #include <optional>
 
 namespace zorbel {
-
-// The annotation tools, in tool-bar order.
-enum class EditTool { arrow, rectangle, highlight, text, blur, number };
 
 // The Snip screen's state: created when the screen is shown, dropped when the user leaves it.
 // The capture side (overlay, window choreography) and the editor side work on the same record.

@@ -1,18 +1,22 @@
 #include "app/theme.h"
 #include "imaging/codec.h"
 #include "modules/snip/annotation_raster.h"
+#include "modules/snip/annotation_tools.h"
 #include "modules/snip/snip_editor.h"
 #include "modules/snip/snip_editor_ops.h"
 #include "modules/snip/snip_editor_widgets.h"
+#include "platform/icons.h"
 #include "support/fakes.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -94,6 +98,8 @@ private Q_SLOTS:
     void textLabelsAndTakenBackSnapshots();
     void givingUpALabelKeepsAFullStack();
     void textDialogItself();
+    void gestureOfEachTool_data();
+    void gestureOfEachTool();
     void pointerGestures();
     void previewBytesCatchUpWithEdits();
     void previewRedrawsEditedPartsExactly();
@@ -291,6 +297,8 @@ void SnipEditorTest::toolBarButtons() {
         labels << f.editor.toolButton(EditTool(i))->text();
     QCOMPARE(labels,
              (QStringList{"Flecha", "Rectángulo", "Resaltador", "Texto", "Difuminar", "Número"}));
+    for (const snipedit::AnnotationTool& tool : snipedit::annotationTools())
+        QVERIFY2(!Icons::glyph(QString::fromLatin1(tool.icon)).isEmpty(), tool.icon);
     const auto variants = [&] {
         QStringList list;
         for (int i = 0; i < 6; ++i)
@@ -436,6 +444,62 @@ void SnipEditorTest::textDialogItself() {
     QCOMPARE(TextLabelDialog::ask(nullptr), std::nullopt);
 }
 
+void SnipEditorTest::gestureOfEachTool_data() {
+    QTest::addColumn<EditTool>("tool");
+    for (const snipedit::AnnotationTool& tool : snipedit::annotationTools())
+        QTest::newRow(tool.name) << tool.id;
+}
+
+void SnipEditorTest::gestureOfEachTool() {
+    // Every tool through the pointer: a click tool makes its edit at the press and ignores the
+    // drag that may follow; a drag tool ignores a click and a drag shorter than the drag
+    // distance, and a longer drag makes its edit from the press to the last position.
+    QFETCH(EditTool, tool);
+    const snipedit::AnnotationTool& descriptor = snipedit::annotationTool(tool);
+    const int distance = QGuiApplication::styleHints()->startDragDistance();
+    QVERIFY(distance > 1); // room for a drag too short to count
+    Fixture f;             // 10 preview pixels per image pixel, the image at (1, 1)
+    f.state.tool = tool;
+    int asked = 0;
+    f.editor.setTextPrompt([&](QWidget*) {
+        ++asked;
+        return QStringLiteral("Hola");
+    });
+    const auto gesture = [&](QPointF from, QPointF to) {
+        f.editor.pointerPressed(from);
+        if (to != from) {
+            f.editor.pointerMoved(from + (to - from) / 2);
+            f.editor.pointerMoved(to);
+        }
+        f.editor.pointerReleased();
+    };
+    const auto expectedAfter = [&](QPointF a, QPointF b) {
+        QImage image = *f.state.editImage;
+        int number = f.state.nextNumber;
+        const QString text = descriptor.gesture == snipedit::Gesture::clickThenText
+                                 ? QStringLiteral("Hola")
+                                 : QString();
+        descriptor.apply(image, {a, b, text}, number);
+        return image;
+    };
+
+    QImage expected =
+        descriptor.editsOnPress() ? expectedAfter({5, 4}, {5, 4}) : *f.state.editImage;
+    gesture(QPointF(51, 41), QPointF(51, 41)); // a click
+    QCOMPARE(*f.state.editImage, expected);
+    expected = descriptor.editsOnPress() ? expectedAfter({5, 4}, {5, 4}) : *f.state.editImage;
+    gesture(QPointF(51, 41), QPointF(51 + distance - 1, 41)); // too short for a drag
+    QCOMPARE(*f.state.editImage, expected);
+    expected = expectedAfter({5, 4}, descriptor.editsOnPress() ? QPointF(5, 4) : QPointF(25, 20));
+    gesture(QPointF(51, 41), QPointF(251, 201)); // a drag
+    QCOMPARE(*f.state.editImage, expected);
+    const qsizetype edits = descriptor.editsOnPress() ? 3 : 1;
+    QCOMPARE(f.state.undoStack.size(), edits);
+    QCOMPARE(asked, descriptor.gesture == snipedit::Gesture::clickThenText ? edits : 0);
+    // A drag tool outlines the drag under way; a click tool never has one to show.
+    QCOMPARE(descriptor.paintPreview != nullptr, !descriptor.editsOnPress());
+}
+
 void SnipEditorTest::pointerGestures() {
     // 40 × 30 in a 402 × 302 panel: 10 times larger, image at (1, 1) inside the border.
     Fixture f;
@@ -443,13 +507,8 @@ void SnipEditorTest::pointerGestures() {
     QWidget* preview = f.editor.preview();
     const QImage base = *f.state.editImage;
 
-    // A press and release without moving does nothing with a drag tool.
-    f.state.tool = EditTool::rectangle;
-    QTest::mouseClick(preview, Qt::LeftButton, {}, QPoint(100, 100));
-    QCOMPARE(*f.state.editImage, base);
-    QVERIFY(f.state.undoStack.isEmpty());
-
     // A drag from outside the image sets no start point.
+    f.state.tool = EditTool::rectangle;
     f.editor.pointerPressed(QPointF(0.5, 0.5));
     f.editor.pointerMoved(QPointF(200, 200));
     QVERIFY(!f.state.dragStart);

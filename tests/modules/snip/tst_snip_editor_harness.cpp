@@ -1,4 +1,5 @@
 #include "imaging/codec.h"
+#include "modules/snip/annotation_tools.h"
 #include "modules/snip/snip_editor.h"
 #include "platform/files.h"
 #include "support/image_fixtures.h"
@@ -8,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace zorbel;
 using namespace zorbel::testing;
@@ -40,14 +43,47 @@ void SnipOpsHarnessTest::initTestCase() {
 }
 
 void SnipOpsHarnessTest::editsLikeTheEditor() {
+    // Each operation and the editor's gesture it stands for, in image pixels.
+    struct Operation {
+        QString written;
+        EditTool tool;
+        QPointF a, b;
+        QString text; // what the editor's text dialog is answered
+    };
+    const QList<Operation> operations{
+        {QStringLiteral("arrow:10.5,10,80.5,60"), EditTool::arrow, {10.5, 10}, {80.5, 60}, {}},
+        {QStringLiteral("rectangle:150.6,100.4,90.2,70.5"),
+         EditTool::rectangle,
+         {150.6, 100.4},
+         {90.2, 70.5},
+         {}},
+        {QStringLiteral("highlight:5,80,60,118"), EditTool::highlight, {5, 80}, {60, 118}, {}},
+        {QStringLiteral("blur:100,5,170,40"), EditTool::blur, {100, 5}, {170, 40}, {}},
+        {QStringLiteral("number:30,30"), EditTool::number, {30, 30}, {30, 30}, {}},
+        {QStringLiteral("number:120,90"), EditTool::number, {120, 90}, {120, 90}, {}},
+        {QStringLiteral("text:20,60,  Hola, mundo "),
+         EditTool::text,
+         {20, 60},
+         {20, 60},
+         QStringLiteral("  Hola, mundo ")},
+        {QStringLiteral("text:1,1,   "), EditTool::text, {1, 1}, {1, 1}, QStringLiteral("   ")},
+    };
+    // Every tool is an operation under its own name.
+    for (const snipedit::AnnotationTool& tool : snipedit::annotationTools())
+        QVERIFY2(std::any_of(operations.begin(), operations.end(),
+                             [&](const Operation& op) {
+                                 return op.tool == tool.id &&
+                                        op.written.startsWith(QLatin1String(tool.name) +
+                                                              QLatin1Char(':'));
+                             }),
+                 tool.name);
+
     const QString out = joinPath(dir_.path(), QStringLiteral("salida"));
-    const ToolRun run = runTool(
-        harness_, {QStringLiteral("snip-ops"), QStringLiteral("--in"), input_,
-                   QStringLiteral("--out-dir"), out, QStringLiteral("arrow:10.5,10,80.5,60"),
-                   QStringLiteral("rectangle:150.6,100.4,90.2,70.5"),
-                   QStringLiteral("highlight:5,80,60,118"), QStringLiteral("blur:100,5,170,40"),
-                   QStringLiteral("number:30,30"), QStringLiteral("number:120,90"),
-                   QStringLiteral("text:20,60,  Hola, mundo "), QStringLiteral("text:1,1,   ")});
+    QStringList args{QStringLiteral("snip-ops"), QStringLiteral("--in"), input_,
+                     QStringLiteral("--out-dir"), out};
+    for (const Operation& op : operations)
+        args << op.written;
+    const ToolRun run = runTool(harness_, args);
     QCOMPARE(run.exitCode, 0);
     const QStringList lines =
         QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -67,18 +103,11 @@ void SnipOpsHarnessTest::editsLikeTheEditor() {
     state.editImage = image_;
     state.previewBytes = QByteArray("png");
     editor.captureReplaced();
-    editor.setTextPrompt([](QWidget*) { return QStringLiteral("  Hola, mundo "); });
-    const auto edit = [&](EditTool tool, QPointF a, QPointF b) {
-        state.tool = tool;
-        editor.applyEdit(a, b);
-    };
-    edit(EditTool::arrow, {10.5, 10}, {80.5, 60});
-    edit(EditTool::rectangle, {150.6, 100.4}, {90.2, 70.5});
-    edit(EditTool::highlight, {5, 80}, {60, 118});
-    edit(EditTool::blur, {100, 5}, {170, 40});
-    edit(EditTool::number, {30, 30}, {30, 30});
-    edit(EditTool::number, {120, 90}, {120, 90});
-    edit(EditTool::text, {20, 60}, {20, 60});
+    for (const Operation& op : operations) {
+        editor.setTextPrompt([text = op.text](QWidget*) { return text; });
+        state.tool = op.tool;
+        editor.applyEdit(op.a, op.b);
+    }
     QFile file(lines[0]);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const auto written = imaging::decodeImage(file.readAll());
