@@ -2,6 +2,7 @@
 
 #include "bench/harness/commands.h"
 #include "platform/memory.h"
+#include "services/jobs.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -73,5 +74,7 @@ int main(int argc, char** argv) {
         std::fflush(stderr);
         std::_Exit(code);
     }
+    // Jobs still running (a write the command did not wait for) end before the libraries do.
+    zorbel::JobRunner::shutdown();
     return code;
 }

@@ -84,11 +84,12 @@ template <typename Work> int run(Work work) {
     QStringList written;
     try {
         written = work();
-    } catch (const AppError& error) {
-        printError(QStringLiteral("Error: ") + error.text());
-        return 1;
     } catch (const NoPages&) {
         printError(QStringLiteral("No hay páginas válidas para extraer."));
+        return 1;
+    } catch (...) {
+        printError(QStringLiteral("Error: ") +
+                   describeFailure(std::current_exception(), pdfFailureWording));
         return 1;
     }
     const double seconds = double(clock.nsecsElapsed()) / 1e9;

@@ -8,6 +8,7 @@
 #include "layout/app_shell.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
+#include "services/jobs.h"
 #include "services/zorbel_api_service.h"
 
 #include <QApplication>
@@ -86,6 +87,8 @@ int runZorbelTools(int argc, char** argv) {
         window.showMaximized(); // without the facility the window must still appear
     }
     const int code = QApplication::exec();
+    // Writes still running (a compression batch, a PDF, a QR code) end before anything goes.
+    JobRunner::shutdown();
     Platform::setWindowManager(nullptr);
     return code;
 }

@@ -22,4 +22,21 @@ private:
     std::string utf8_;
 };
 
+// How describeFailure words a failure that is not an AppError, in the caller's terms.
+struct FailureWording {
+    // Message for running out of memory; empty: worded like any other exception.
+    QString outOfMemory = {};
+    // Message for any other exception; empty: the exception's own description (what()), or
+    // "Error inesperado." when it has none.
+    QString unexpected = {};
+    // Whether an exception's own description is shown after "Exception: " or alone.
+    bool prefixDescription = true;
+};
+
+// The text a screen shows for a failure, after its own prefix: an AppError's text form
+// ("Exception: " + message); for anything else "Exception: " + the wording's message (see
+// FailureWording). Library errors are turned into AppError at their boundary, so they arrive
+// here as ours.
+QString describeFailure(const std::exception_ptr& failure, const FailureWording& wording = {});
+
 } // namespace zorbel

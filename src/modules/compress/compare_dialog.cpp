@@ -5,6 +5,7 @@
 #include "components/card.h"
 #include "components/labels.h"
 #include "imaging/codec.h"
+#include "services/jobs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -12,11 +13,8 @@
 #include <QGraphicsScene>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMetaObject>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -61,18 +59,11 @@ ZoomPanView::ZoomPanView(QWidget* parent) : QGraphicsView(parent) {
 }
 
 void ZoomPanView::loadFile(const QString& path) {
-    // Decoded on a worker; the result is posted back only while the view still exists.
-    QPointer<ZoomPanView> self(this);
-    QThreadPool::globalInstance()->start([self, path] {
-        const QImage image = readUpright(path);
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, image] {
-                if (self)
-                    self->setImage(image);
-            },
-            Qt::QueuedConnection);
-    });
+    // Decoded on a worker; the image is delivered only while the view still exists.
+    JobRunner::run(
+        JobPool::cpu, this, [path] { return readUpright(path); },
+        [this](const QImage& image) { setImage(image); },
+        [this](const std::exception_ptr&) { setImage({}); });
 }
 
 void ZoomPanView::setImage(const QImage& image) {

@@ -22,7 +22,8 @@ class ZoomPanView : public QGraphicsView {
 public:
     explicit ZoomPanView(QWidget* parent = nullptr);
 
-    // Decodes `path` on a worker and shows it upright (its EXIF orientation applied).
+    // Decodes `path` on the job runner's CPU pool and shows it upright (its EXIF orientation
+    // applied); a view closed meanwhile gets nothing.
     void loadFile(const QString& path);
     void setImage(const QImage& image);
 

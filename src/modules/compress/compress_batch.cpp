@@ -3,10 +3,9 @@
 #include "models/app_error.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "services/jobs.h"
 
-#include <QCoreApplication>
 #include <QMetaObject>
-#include <QThread>
 #include <QThreadPool>
 
 namespace zorbel {
@@ -16,17 +15,6 @@ CompressBatch::CompressBatch(QStringList files, CompressMode mode, bool smart, Q
 }
 
 CompressBatch::~CompressBatch() = default;
-
-QThreadPool& CompressBatch::pool() {
-    // Owned by the application, so leaving the program waits for the images in progress
-    // instead of tearing libraries down under them.
-    static QThreadPool* shared = [] {
-        auto* created = new QThreadPool(QCoreApplication::instance());
-        created->setMaxThreadCount(QThread::idealThreadCount());
-        return created;
-    }();
-    return *shared;
-}
 
 void CompressBatch::start() {
     outcomes_.assign(size_t(files_.size()), std::nullopt);
@@ -56,33 +44,26 @@ void CompressBatch::start() {
 }
 
 void CompressBatch::dispatchNext() {
-    const int workers = std::max(1, pool().maxThreadCount());
+    const int workers = std::max(1, JobRunner::pool(JobPool::cpu).maxThreadCount());
     while (!stopped_ && nextToStart_ < files_.size() && inFlight_ < workers) {
         const int index = nextToStart_++;
         ++inFlight_;
-        // The worker posts its outcome back to this object's thread itself: the batch lives
-        // until no image is in flight, so the queued call always finds it. A QFuture
-        // continuation with a context object was seen to be lost now and then under Qt 6.4.
-        pool().start([this, index, input = files_[index], output = outputs_[index], mode = mode_,
-                      smart = smart_] {
-            Outcome outcome;
-            try {
-                outcome.result = compressFile(input, output, mode, smart);
-            } catch (const AppError& error) {
-                outcome.error = error.text();
-            } catch (const std::exception&) {
-                outcome.error =
-                    AppError(
-                        QStringLiteral("Error inesperado al procesar %1.").arg(fileNameOf(input)))
-                        .text();
-            }
-            QMetaObject::invokeMethod(
-                this,
-                [this, index, outcome = std::move(outcome)]() mutable {
-                    finishOne(index, std::move(outcome));
-                },
-                Qt::QueuedConnection);
-        });
+        // Delivered to the batch, which lives until no image is in flight.
+        const QString input = files_[index];
+        JobRunner::run(
+            JobPool::cpu, this,
+            [input, output = outputs_[index], mode = mode_, smart = smart_] {
+                return compressFile(input, output, mode, smart);
+            },
+            [this, index](CompressResult result) {
+                finishOne(index, Outcome{std::move(result), {}});
+            },
+            [this, index, input](const std::exception_ptr& failure) {
+                const FailureWording wording{
+                    .unexpected =
+                        QStringLiteral("Error inesperado al procesar %1.").arg(fileNameOf(input))};
+                finishOne(index, Outcome{std::nullopt, describeFailure(failure, wording)});
+            });
     }
 }
 

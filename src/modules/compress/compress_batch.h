@@ -10,12 +10,10 @@
 #include <optional>
 #include <vector>
 
-class QThreadPool;
-
 namespace zorbel {
 
-// One compression run over a list of inputs, on worker threads (as many as the machine has
-// cores, shared by every batch), one image per worker at a time. Output names are decided on
+// One compression run over a list of inputs, on the job runner's CPU pool (as many threads as
+// the machine has cores), one image per worker at a time. Output names are decided on
 // the calling thread before anything is dispatched. Progress and results are reported on the
 // thread that created the batch, in input order: `progressed` fires once for each input as the
 // run of finished inputs from the start grows, then `completed` or `failed` fires once.
@@ -23,7 +21,8 @@ namespace zorbel {
 // The batch owns itself: it runs to its end even when whoever started it is gone (connect with
 // a receiver, so its signals are simply dropped then) and deletes itself once its last worker
 // has returned. After a failure no further input is started; inputs already in progress still
-// finish and their files stay, and `failed` fires once they have.
+// finish and their files stay, and `failed` fires once they have. An input's failure is worded
+// by describeFailure; anything but an AppError reads "Error inesperado al procesar <name>.".
 class CompressBatch : public QObject {
     Q_OBJECT
 public:
@@ -32,9 +31,6 @@ public:
 
     // Starts the run; call once, after connecting to the signals.
     void start();
-
-    // The pool every batch runs on.
-    static QThreadPool& pool();
 
 Q_SIGNALS:
     void progressed(int processed, int total);

@@ -2,6 +2,7 @@
 
 #include "models/app_error.h"
 #include "modules/compress/compress_engine.h"
+#include "services/jobs.h"
 
 #include <QFile>
 
@@ -12,10 +13,6 @@
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
-
-#include <QCoreApplication>
-#include <QMutex>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <atomic>
@@ -114,63 +111,14 @@ QString number(double value) {
 
 namespace {
 
-// The pools of disposalPool and fileWriterPool, made on any thread (so without a parent) and
-// dropped from the application's destructor, while the libraries are still alive.
-QBasicMutex poolsMutex;
-QThreadPool* pools[2] = {};
-bool poolsCleanupAdded = false;
-// Set while the application goes away: documents still waiting to be taken apart are left to
-// the end of the process instead, which frees them all at once.
-std::atomic<bool> leaving{false};
-
-void dropPools() {
-    leaving = true;
-    const QMutexLocker lock(&poolsMutex);
-    for (QThreadPool*& pool : pools) {
-        if (pool) {
-            pool->waitForDone();
-            delete pool;
-            pool = nullptr;
-        }
-    }
-}
-
-QThreadPool* pool(int which, int threads) {
-    if (!QCoreApplication::instance())
-        return nullptr;
-    const QMutexLocker lock(&poolsMutex);
-    if (!pools[which]) {
-        pools[which] = new QThreadPool;
-        pools[which]->setMaxThreadCount(threads);
-        if (!poolsCleanupAdded) {
-            qAddPostRoutine(dropPools);
-            poolsCleanupAdded = true;
-        }
-    }
-    return pools[which];
-}
-
-} // namespace
-
-QThreadPool* disposalPool() {
-    return pool(0, 1);
-}
-
-QThreadPool* fileWriterPool() {
-    // Writing mostly waits for the disk to flush, so a few writes go side by side.
-    return pool(1, 8);
-}
-
-namespace {
-
-// Takes a document apart on the disposal pool (one thread, so two documents are never taken
-// apart at once), or here without an application.
+// Takes a document apart on the disposal lane (one thread, so two documents are never taken
+// apart at once). Once the program is ending, a document still waiting is left to the end of
+// the process instead, which frees everything at once.
 template <typename T> void disposeLater(std::unique_ptr<T> impl) {
-    QThreadPool* workers = impl ? disposalPool() : nullptr;
-    if (!workers)
+    if (!impl)
         return;
-    workers->start([raw = impl.release()] {
-        if (!leaving)
+    JobRunner::start(JobPool::disposal, [raw = impl.release()] {
+        if (!JobRunner::leaving())
             delete raw;
     });
 }

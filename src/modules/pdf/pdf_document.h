@@ -5,19 +5,10 @@
 
 #include <memory>
 
-class QThreadPool;
-
 // The PDF library behind a small interface: opened documents, new documents built page by page,
 // and saving to bytes. No library header leaks out of this folder. Every failure of the library
 // is turned into an AppError with a Spanish description at this boundary.
 namespace zorbel::pdf {
-
-// Pools of worker threads for background chores (taking documents apart, writing files) that
-// must finish before the program's libraries go away: each is created on first use with
-// `threads` threads and waited for and deleted when the application object is destroyed. Null
-// without an application object; callers then do the chore themselves.
-QThreadPool* disposalPool();
-QThreadPool* fileWriterPool();
 
 // A document opened from bytes that it owns. Copied pages read their stream data from those
 // bytes lazily, until the target is saved, so the bytes stay alive as long as anything copied
@@ -39,9 +30,10 @@ public:
     qint64 byteSize() const;
     const QString& name() const;
 
-    // Takes the document apart on a pool thread (it costs about a tenth of copying it). Only
-    // once no document built from it is still in use elsewhere: copies share small values
-    // with their source, and taking one apart touches them.
+    // Takes the document apart on the job runner's disposal lane (it costs about a tenth of
+    // copying it), one document at a time; one still waiting when the program ends is left to
+    // the process's end. Only once no document built from it is still in use elsewhere: copies
+    // share small values with their source, and taking one apart touches them.
     static void releaseInBackground(PdfSource&& source);
 
     // Removes from each page's resources what its content does not use, when pages share

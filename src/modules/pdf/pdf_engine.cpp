@@ -7,6 +7,7 @@
 #include "modules/pdf/pdf_images.h"
 #include "modules/pdf/pdf_naming.h"
 #include "platform/files.h"
+#include "services/jobs.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -133,9 +134,7 @@ PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const
                     return error.message();
                 }
             };
-            QThreadPool* writers = pdf::fileWriterPool();
-            pending.emplace_back(page, writers ? QtConcurrent::run(writers, write)
-                                               : QtFuture::makeReadyFuture(write()));
+            pending.emplace_back(page, QtConcurrent::run(&JobRunner::pool(JobPool::files), write));
             while (pending.size() > 4)
                 finishOldest();
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/app_error.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,6 +11,12 @@
 // screen runs them on a worker thread and the harness runs them directly. Every failure throws
 // AppError with a Spanish description.
 namespace zorbel {
+
+// How the PDF tools' failures other than AppError are worded (see describeFailure): the screen
+// shows "Error: " and this text, and so does the harness.
+inline const FailureWording pdfFailureWording{
+    .outOfMemory = QStringLiteral("No hay memoria suficiente para terminar."),
+    .unexpected = QStringLiteral("Error inesperado al procesar el PDF.")};
 
 // Page count and file size of one PDF; (0, 0) for a file that could not be read or opened.
 struct PdfFileInfo {

@@ -18,6 +18,7 @@
 #include "platform/icons.h"
 #include "platform/platform.h"
 #include "services/app_settings_service.h"
+#include "services/jobs.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -34,7 +35,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -292,31 +292,17 @@ void PdfScreen::endBusy() {
 void PdfScreen::runTask(std::function<QString()> work) {
     beginBusy();
     refresh();
-    QPointer<PdfScreen> screen(this);
     // The work holds copies of everything it needs, never the screen, so it can outlive it.
-    QThreadPool::globalInstance()->start([screen, work = std::move(work)] {
-        QString outcome;
-        try {
-            outcome = work();
-        } catch (const AppError& error) {
-            outcome = QStringLiteral("Error: ") + error.text();
-        } catch (const std::bad_alloc&) {
-            outcome = QStringLiteral("Error: ") +
-                      AppError(QStringLiteral("No hay memoria suficiente para terminar.")).text();
-        } catch (const std::exception&) {
-            outcome = QStringLiteral("Error: ") +
-                      AppError(QStringLiteral("Error inesperado al procesar el PDF.")).text();
-        }
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [screen, outcome] {
-                if (!screen)
-                    return;
-                screen->endBusy();
-                screen->setStatus(outcome);
-            },
-            Qt::QueuedConnection);
-    });
+    JobRunner::run(
+        JobPool::cpu, this, std::move(work),
+        [this](const QString& outcome) {
+            endBusy();
+            setStatus(outcome);
+        },
+        [this](const std::exception_ptr& failure) {
+            endBusy();
+            setStatus(QStringLiteral("Error: ") + describeFailure(failure, pdfFailureWording));
+        });
 }
 
 std::optional<QString> PdfScreen::prepareOutput(const QString& prefix) {
@@ -380,22 +366,19 @@ void PdfScreen::selectPdfs(bool multiple) {
     const QString file = chosen.first();
     beginBusy();
     refresh();
-    QPointer<PdfScreen> screen(this);
-    QThreadPool::globalInstance()->start([screen, file] {
-        const PdfFileInfo info = readPdfInfo(file);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [screen, file, info] {
-                if (!screen)
-                    return;
-                screen->selectedPdf = file;
-                screen->fileInfos.insert(file, info);
-                screen->endBusy();
-                screen->setStatus(QStringLiteral("PDF seleccionado: ") + fileNameOf(file) +
-                                  QStringLiteral(" • %1 página(s).").arg(info.pages));
-            },
-            Qt::QueuedConnection);
-    });
+    JobRunner::run(
+        JobPool::cpu, this, [file] { return readPdfInfo(file); },
+        [this, file](const PdfFileInfo& info) {
+            selectedPdf = file;
+            fileInfos.insert(file, info);
+            endBusy();
+            setStatus(QStringLiteral("PDF seleccionado: ") + fileNameOf(file) +
+                      QStringLiteral(" • %1 página(s).").arg(info.pages));
+        },
+        [this](const std::exception_ptr& failure) {
+            endBusy();
+            setStatus(QStringLiteral("Error: ") + describeFailure(failure, pdfFailureWording));
+        });
 }
 
 void PdfScreen::addPdfFiles(const QStringList& files) {
@@ -409,36 +392,36 @@ void PdfScreen::addPdfFiles(const QStringList& files) {
     }
     beginBusy();
     refresh();
-    QPointer<PdfScreen> screen(this);
-    QThreadPool::globalInstance()->start([screen, fresh] {
-        QList<PdfFileInfo> infos;
-        for (const QString& file : fresh)
-            infos << readPdfInfo(file);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [screen, fresh, infos] {
-                if (!screen)
-                    return;
-                PdfScreen& self = *screen;
-                // Checked again: another batch may have added the same path meanwhile.
-                int added = 0;
-                for (int i = 0; i < fresh.size(); ++i) {
-                    if (self.mergeFiles.contains(fresh[i]))
-                        continue;
-                    self.mergeFiles << fresh[i];
-                    self.fileInfos.insert(fresh[i], infos[i]);
-                    ++added;
-                }
-                if (!self.selectedMergeIndex && !self.mergeFiles.isEmpty())
-                    self.selectedMergeIndex = 0;
-                self.endBusy();
-                self.setStatus(added > 0 ? QStringLiteral("%1 PDF(s) agregado(s). Total: %2.")
-                                               .arg(added)
-                                               .arg(self.mergeFiles.size())
-                                         : QStringLiteral("No se agregaron PDFs nuevos."));
-            },
-            Qt::QueuedConnection);
-    });
+    JobRunner::run(
+        JobPool::cpu, this,
+        [fresh] {
+            QList<PdfFileInfo> infos;
+            for (const QString& file : fresh)
+                infos << readPdfInfo(file);
+            return infos;
+        },
+        [this, fresh](const QList<PdfFileInfo>& infos) {
+            // Checked again: another batch may have added the same path meanwhile.
+            int added = 0;
+            for (int i = 0; i < fresh.size(); ++i) {
+                if (mergeFiles.contains(fresh[i]))
+                    continue;
+                mergeFiles << fresh[i];
+                fileInfos.insert(fresh[i], infos[i]);
+                ++added;
+            }
+            if (!selectedMergeIndex && !mergeFiles.isEmpty())
+                selectedMergeIndex = 0;
+            endBusy();
+            setStatus(added > 0 ? QStringLiteral("%1 PDF(s) agregado(s). Total: %2.")
+                                      .arg(added)
+                                      .arg(mergeFiles.size())
+                                : QStringLiteral("No se agregaron PDFs nuevos."));
+        },
+        [this](const std::exception_ptr& failure) {
+            endBusy();
+            setStatus(QStringLiteral("Error: ") + describeFailure(failure, pdfFailureWording));
+        });
 }
 
 void PdfScreen::moveMergePdf(int from, int to) {

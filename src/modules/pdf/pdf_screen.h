@@ -40,7 +40,7 @@ struct PdfMergeOverview {
 
 // The `pdf` module: four local PDF tools (images to PDF, merge, extract pages, split) with one
 // status line. The state lives in the public fields; each user action is one public operation
-// and the widgets only show the state. PDF work runs on a pool thread and is not owned by the
+// and the widgets only show the state. PDF work runs on the job runner and is not owned by the
 // screen: closing the screen lets it finish writing while its status is dropped.
 class PdfScreen : public QWidget {
     Q_OBJECT
@@ -129,8 +129,8 @@ private:
 
     QWidget* makePanel(PdfToolMode tool);
     void rebuildList(PdfToolMode tool, const QStringList& entries);
-    // Runs `work` on a pool thread; its result (or "Error: " + the error's text form) becomes
-    // the status if the screen is still shown.
+    // Runs `work` on the job runner's CPU pool; its result, or "Error: " + the failure's text
+    // (describeFailure), becomes the status if the screen is still shown.
     void runTask(std::function<QString()> work);
     void beginBusy();
     void endBusy();

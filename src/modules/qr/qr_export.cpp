@@ -35,11 +35,9 @@ QrExportOutcome exportQrPng(const QString& folder, const QString& payload, const
             return failed(QStringLiteral("No se pudo exportar el QR."));
         writeFileAtomically(path, png);
         return {path, qrExportedPrefix + path};
-    } catch (const AppError& error) {
-        return failed(QStringLiteral("Error al exportar: ") + error.text());
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         return failed(QStringLiteral("Error al exportar: ") +
-                      AppError(QStringLiteral("No hay memoria suficiente.")).text());
+                      describeFailure(std::current_exception(), qrFailureWording));
     }
 }
 

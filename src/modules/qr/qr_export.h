@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/app_error.h"
 #include "modules/qr/qr_render.h"
 
 #include <QString>
@@ -7,6 +8,9 @@
 namespace zorbel {
 
 inline const QString qrExportedPrefix = QStringLiteral("QR exportado correctamente: ");
+// How an export's failures other than AppError are worded (see describeFailure).
+inline const FailureWording qrFailureWording{.outOfMemory =
+                                                 QStringLiteral("No hay memoria suficiente.")};
 
 // What one export did: `path` is the written file (empty when nothing was written) and
 // `status` the message for the status line.

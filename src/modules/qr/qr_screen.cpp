@@ -14,20 +14,17 @@
 #include "modules/qr/qr_widgets.h"
 #include "platform/platform.h"
 #include "services/app_settings_service.h"
+#include "services/jobs.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrentRun>
 
 namespace zorbel {
 
@@ -35,18 +32,6 @@ namespace {
 
 QLabel* makeHeading(const QString& text, QWidget* parent) {
     return makeLabel(text, theme::white, 15, QFont::DemiBold, parent);
-}
-
-// One worker for every export of the program, so that exports finish in the order they were
-// started and never pick the same file name at once. It belongs to the application, which
-// waits for a running export when it quits.
-QThreadPool* exportPool() {
-    static QThreadPool* const pool = [] {
-        auto* created = new QThreadPool(QCoreApplication::instance());
-        created->setMaxThreadCount(1);
-        return created;
-    }();
-    return pool;
 }
 
 } // namespace
@@ -345,17 +330,25 @@ void QrScreen::exportPng() {
     const QrStyle exportStyle = style();
     const std::optional<QString> logoPath = customLogoPath;
     ++pendingExports;
-    auto* watcher = new QFutureWatcher<QrExportOutcome>(this);
-    connect(watcher, &QFutureWatcher<QrExportOutcome>::finished, this, [this, watcher] {
-        --pendingExports;
-        status = watcher->result().status;
-        watcher->deleteLater();
-        refresh();
-    });
-    watcher->setFuture(QtConcurrent::run(exportPool(), [folder, payload, exportStyle, logoPath] {
-        const QrLogo logo = exportStyle.includeLogo ? loadQrLogo(logoPath) : QrLogo{};
-        return exportQrPng(folder, payload, exportStyle, logo);
-    }));
+    // On the ordered lane: exports finish in the order they were started and never pick the
+    // same file name at once, and one still writes its file when the screen is closed.
+    JobRunner::run(
+        JobPool::ordered, this,
+        [folder, payload, exportStyle, logoPath] {
+            const QrLogo logo = exportStyle.includeLogo ? loadQrLogo(logoPath) : QrLogo{};
+            return exportQrPng(folder, payload, exportStyle, logo);
+        },
+        [this](const QrExportOutcome& outcome) {
+            --pendingExports;
+            status = outcome.status;
+            refresh();
+        },
+        [this](const std::exception_ptr& failure) {
+            --pendingExports;
+            status =
+                QStringLiteral("Error al exportar: ") + describeFailure(failure, qrFailureWording);
+            refresh();
+        });
 }
 
 void QrScreen::openOutputFolder() {
@@ -377,17 +370,17 @@ void QrScreen::updateLogo() {
     const int request = ++logoRequest_;
     loadingLogo_ = true;
     logo_ = {};
-    auto* watcher = new QFutureWatcher<QrLogo>(this);
-    connect(watcher, &QFutureWatcher<QrLogo>::finished, this, [this, watcher, request] {
-        watcher->deleteLater();
+    const auto loaded = [this, request](QrLogo logo) {
         if (request != logoRequest_)
             return; // another logo was chosen meanwhile
-        logo_ = watcher->result();
+        logo_ = std::move(logo);
         loadingLogo_ = false;
         refresh();
-    });
+    };
     const std::optional<QString> path = customLogoPath;
-    watcher->setFuture(QtConcurrent::run([path] { return loadQrLogo(path); }));
+    JobRunner::run(
+        JobPool::cpu, this, [path] { return loadQrLogo(path); }, loaded,
+        [loaded](const std::exception_ptr&) { loaded({}); });
 }
 
 void QrScreen::rebuildFields() {

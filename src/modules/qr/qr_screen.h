@@ -37,9 +37,9 @@ struct ColorOption {
 // The `qr` module: the form of the nine QR types, the style panel, the live preview and the
 // PNG export. The state lives in the public fields; each user action is one public operation,
 // and the widgets only show the state. Every change of a field refreshes the preview.
-// Painting, encoding and writing the PNG, and decoding a custom logo, run on worker threads;
-// exports run one after another in the order they were started, and an export still writes
-// its file when the screen is closed meanwhile.
+// Painting, encoding and writing the PNG, and decoding a custom logo, run on the job runner;
+// exports run on its ordered lane, one after another in the order they were started, and an
+// export still writes its file when the screen is closed meanwhile (only its status is lost).
 class QrScreen : public QWidget {
     Q_OBJECT
 public:

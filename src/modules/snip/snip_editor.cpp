@@ -11,16 +11,13 @@
 #include "modules/snip/snip_editor_widgets.h"
 #include "modules/snip/snip_files.h"
 #include "services/app_settings_service.h"
+#include "services/jobs.h"
 
 #include <QColorSpace>
-#include <QFutureWatcher>
 #include <QGuiApplication>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cstring>
 #include <new>
@@ -35,34 +32,14 @@ namespace {
 // of edits is encoded once.
 constexpr int backgroundDelayMs = 50;
 
-struct SaveOutcome {
+struct Saved {
     QByteArray bytes;
     QString path;
-    QString failure; // empty on success
 };
 
-// Writes of edited images, one at a time: two saves then can never share a time stamp and
-// so never replace each other's file.
-QMutex& saveLock() {
-    static QMutex lock;
-    return lock;
-}
-
-SaveOutcome encodeAndWrite(const QImage& image, const QString& folder) {
-    SaveOutcome outcome;
-    try {
-        outcome.bytes = imaging::encodePng(image);
-        const QMutexLocker locker(&saveLock());
-        outcome.path = writePng(outcome.bytes, folder);
-    } catch (const AppError& error) {
-        outcome.failure = error.text();
-    } catch (const std::bad_alloc&) {
-        outcome.failure = QStringLiteral("Exception: No hay memoria suficiente.");
-    } catch (const std::exception& error) {
-        outcome.failure = QStringLiteral("Exception: ") + QString::fromLocal8Bit(error.what());
-    }
-    return outcome;
-}
+// How the editor words failures other than AppError (see describeFailure).
+const FailureWording editorFailureWording{.outOfMemory =
+                                              QStringLiteral("No hay memoria suficiente.")};
 
 } // namespace
 
@@ -246,23 +223,30 @@ void SnipEditor::saveEditedImage() {
     const QImage image = *state_.editImage;
     const quint64 generation = generation_;
     ++pendingSaves_;
-    auto* watcher = new QFutureWatcher<SaveOutcome>(this);
-    connect(watcher, &QFutureWatcher<SaveOutcome>::finished, this, [this, watcher, generation] {
-        watcher->deleteLater();
-        --pendingSaves_;
-        const SaveOutcome outcome = watcher->result();
-        if (outcome.failure.isEmpty()) {
-            state_.lastSavedPath = outcome.path;
+    // On the ordered lane: saves are written one at a time, in the order they were asked, so
+    // two of them never share a time stamp; a save still ends when the screen is closed.
+    JobRunner::run(
+        JobPool::ordered, this,
+        [image, folder] {
+            Saved saved;
+            saved.bytes = imaging::encodePng(image);
+            saved.path = writePng(saved.bytes, folder);
+            return saved;
+        },
+        [this, generation](const Saved& saved) {
+            --pendingSaves_;
+            state_.lastSavedPath = saved.path;
             if (generation == generation_)
-                state_.previewBytes = outcome.bytes;
+                state_.previewBytes = saved.bytes;
             state_.status = QStringLiteral("Imagen editada guardada.");
-        } else {
-            state_.status =
-                QStringLiteral("No se pudo guardar la imagen editada: ") + outcome.failure;
-        }
-        changed();
-    });
-    watcher->setFuture(QtConcurrent::run(encodeAndWrite, image, folder));
+            changed();
+        },
+        [this](const std::exception_ptr& failure) {
+            --pendingSaves_;
+            state_.status = QStringLiteral("No se pudo guardar la imagen editada: ") +
+                            describeFailure(failure, editorFailureWording);
+            changed();
+        });
 }
 
 void SnipEditor::copyImageAgain() {
@@ -271,11 +255,9 @@ void SnipEditor::copyImageAgain() {
     try {
         copyImageToClipboard(*state_.editImage);
         state_.status = QStringLiteral("Imagen editada copiada al portapapeles.");
-    } catch (const AppError& error) {
-        state_.status = QStringLiteral("No se pudo copiar la imagen: ") + error.text();
-    } catch (const std::exception& error) {
-        state_.status = QStringLiteral("No se pudo copiar la imagen: Exception: ") +
-                        QString::fromLocal8Bit(error.what());
+    } catch (...) {
+        state_.status = QStringLiteral("No se pudo copiar la imagen: ") +
+                        describeFailure(std::current_exception());
     }
     changed();
 }
@@ -366,27 +348,23 @@ void SnipEditor::encodePreviewBytes() {
     encoding_ = true;
     const quint64 generation = generation_;
     const QImage image = *state_.editImage;
-    auto* watcher = new QFutureWatcher<std::optional<QByteArray>>(this);
-    connect(watcher, &QFutureWatcher<std::optional<QByteArray>>::finished, this,
-            [this, watcher, generation] {
-                watcher->deleteLater();
-                encoding_ = false;
-                if (generation != generation_) {
-                    scheduleBackgroundWork(true); // the image changed meanwhile: the newest
-                    return;
-                }
-                if (const auto bytes = watcher->result()) {
-                    state_.previewBytes = *bytes;
-                    Q_EMIT stateChanged();
-                }
-            });
-    watcher->setFuture(QtConcurrent::run([image]() -> std::optional<QByteArray> {
-        try {
-            return imaging::encodePng(image);
-        } catch (...) {
-            return std::nullopt; // the bytes stay as they were; the next change tries again
-        }
-    }));
+    JobRunner::run(
+        JobPool::cpu, this, [image] { return imaging::encodePng(image); },
+        [this, generation](const QByteArray& bytes) {
+            encoding_ = false;
+            if (generation != generation_) {
+                scheduleBackgroundWork(true); // the image changed meanwhile: the newest counts
+                return;
+            }
+            state_.previewBytes = bytes;
+            Q_EMIT stateChanged();
+        },
+        [this, generation](const std::exception_ptr&) {
+            // The bytes stay as they were; the next change tries again.
+            encoding_ = false;
+            if (generation != generation_)
+                scheduleBackgroundWork(true);
+        });
 }
 
 bool SnipEditor::fitsAsSpare(const QImage& image) const {
@@ -408,23 +386,23 @@ void SnipEditor::prepareSpare() {
     preparingSpare_ = true;
     const QSize size = state_.editImage->size();
     const QImage::Format format = state_.editImage->format();
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher] {
-        watcher->deleteLater();
+    const auto arrived = [this](QImage image) {
         preparingSpare_ = false;
-        // Taken out of the future, so that the buffer is not shared and can be written at once.
-        QImage image = watcher->future().takeResult();
+        // Moved out of the job, so that the buffer is not shared and can be written at once.
         if (fitsAsSpare(image))
             spare_ = std::move(image);
         else
             prepareSpare(); // a new capture of another size came meanwhile
-    });
-    watcher->setFuture(QtConcurrent::run([size, format] {
-        QImage image(size, format);
-        if (!image.isNull())
-            image.fill(0); // touches every page here, off the user-interface thread
-        return image;
-    }));
+    };
+    JobRunner::run(
+        JobPool::cpu, this,
+        [size, format] {
+            QImage image(size, format);
+            if (!image.isNull())
+                image.fill(0); // touches every page here, off the user-interface thread
+            return image;
+        },
+        arrived, [this](const std::exception_ptr&) { preparingSpare_ = false; });
 }
 
 void SnipEditor::changed() {

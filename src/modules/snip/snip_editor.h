@@ -26,8 +26,9 @@ class EditorPreview;
 // layout and listens to stateChanged to refresh its buttons and status line.
 //
 // Edits change editImage in place and the preview draws that image directly, so an edit shows
-// at once. previewBytes (the PNG form of editImage) is brought up to date off the
-// user-interface thread after each change; saving encodes and writes off that thread too.
+// at once. previewBytes (the PNG form of editImage) is brought up to date on the job runner's
+// CPU pool after each change, and only the encoding of the newest image is kept; saving
+// encodes and writes on its ordered lane. Results reach the editor only while it exists.
 class SnipEditor : public QObject {
     Q_OBJECT
 public:
@@ -45,9 +46,9 @@ public:
     void captureReplaced();
 
     // Writes editImage as it is now as a new time-stamped PNG into the Snip folder. Encoding
-    // and writing run off the user-interface thread; lastSavedPath and the status follow when
-    // the file is written (stateChanged), or the status names the failure. Saves are written
-    // one at a time, so two of them never share a time stamp.
+    // and writing run on the job runner's ordered lane; lastSavedPath and the status follow when
+    // the file is written (stateChanged), or the status names the failure (describeFailure).
+    // Saves are written one at a time in click order, so two of them never share a time stamp.
     void saveEditedImage();
     // Puts editImage on the clipboard again.
     void copyImageAgain();

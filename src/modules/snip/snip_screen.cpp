@@ -16,6 +16,7 @@
 #include "modules/snip/snip_files.h"
 #include "platform/platform.h"
 #include "services/app_settings_service.h"
+#include "services/jobs.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -37,11 +38,16 @@ namespace zorbel {
 namespace {
 
 // The failure's own text: "Exception: " + message for ours, the description for others.
-QString failureText(const std::exception& error) {
-    if (const auto* own = dynamic_cast<const AppError*>(&error))
-        return own->text();
-    return QString::fromLocal8Bit(error.what());
+QString failureText(const std::exception_ptr& failure) {
+    return describeFailure(failure, {.prefixDescription = false});
 }
+
+// What the ordered lane hands back for a selection: the crop, its PNG form and where it went.
+struct SavedCapture {
+    QImage image;
+    QByteArray png;
+    QString path;
+};
 
 // The virtual desktop (device pixels) in the toolkit's window coordinates.
 QRect windowRectFor(const VirtualScreenInfo& desktop) {
@@ -183,8 +189,8 @@ void SnipScreen::startAreaCapture() {
         state.wasMaximized = window.isMaximized();
         windowTaken_ = true;
         window.hide();
-    } catch (const std::exception& error) {
-        failStart(failureText(error));
+    } catch (...) {
+        failStart(failureText(std::current_exception()));
         return;
     }
     refresh();
@@ -212,8 +218,8 @@ void SnipScreen::captureDesktop(const VirtualScreenInfo& desktop) {
                                [this, desktop] { coverDesktop(desktop); });
             return;
         }
-    } catch (const std::exception& error) {
-        failStart(failureText(error));
+    } catch (...) {
+        failStart(failureText(std::current_exception()));
         return;
     }
     coverDesktop(desktop);
@@ -226,8 +232,8 @@ void SnipScreen::coverDesktop(const VirtualScreenInfo& desktop) {
         window.setAlwaysOnTop(true);
         window.setTitleBarHidden();
         window.setBounds(windowRectFor(desktop));
-    } catch (const std::exception& error) {
-        failStart(failureText(error));
+    } catch (...) {
+        failStart(failureText(std::current_exception()));
         return;
     }
     QTimer::singleShot(theme::captureSettleWaitMs, this, [this] { showCoveredWindow(); });
@@ -243,8 +249,8 @@ void SnipScreen::showCoveredWindow() {
         showCaptureOverlay(*state.fullCapture);
         window.show();
         window.focus();
-    } catch (const std::exception& error) {
-        failStart(failureText(error));
+    } catch (...) {
+        failStart(failureText(std::current_exception()));
         return;
     }
     preparing_ = false;
@@ -300,42 +306,76 @@ void SnipScreen::removeOverlay() {
 }
 
 void SnipScreen::finishSelection(const QRectF& selection, const QSizeF& overlaySize) {
+    if (finishing_)
+        return;
     if (selection.width() < theme::captureMinimumSelection ||
         selection.height() < theme::captureMinimumSelection || !state.fullCapture ||
         !(overlaySize.width() > 0) || !(overlaySize.height() > 0)) {
         cancelSelection();
         return;
     }
+    QString folder;
     try {
-        const QImage& full = *state.fullCapture;
-        const QImage crop = full.copy(captureCropRect(selection, overlaySize, full.size()))
-                                .convertToFormat(QImage::Format_RGBA8888);
-        if (crop.isNull())
-            throw AppError(QStringLiteral("No hay memoria suficiente para la captura."));
-        const QByteArray png = imaging::encodePng(crop);
-        const QString path = writePng(png, state.outputFolder);
-        copyImageToClipboard(crop);
-        removeOverlay();
-        restoreWindow();
-        state.fullCapture.reset();
-        state.lastSavedPath = path;
-        state.previewBytes = png;
-        state.editImage = crop;
-        state.undoStack.clear();
-        state.nextNumber = 1;
-        state.status =
-            QStringLiteral("Captura guardada. Puedes marcar, escribir, resaltar o difuminar.");
-        editor_->captureReplaced();
-    } catch (const std::exception& error) {
-        removeOverlay();
-        try {
-            restoreWindow();
-        } catch (const std::exception&) {
-            // The capture's own failure is the one reported.
-        }
-        state.fullCapture.reset();
-        state.status = QStringLiteral("Error al capturar: ") + failureText(error);
+        // Resolved here, where the platform lives.
+        folder = state.outputFolder.trimmed();
+        if (folder.isEmpty())
+            folder = AppSettingsService::defaultSnipFolder();
+    } catch (...) {
+        failCapture(failureText(std::current_exception()));
+        return;
     }
+    finishing_ = true;
+    // Crop, encoding and writing run on the ordered lane, one file at a time like the editor's
+    // saves; the clipboard and the window are handled back here, as they must be.
+    const QImage full = *state.fullCapture;
+    const QRect crop = captureCropRect(selection, overlaySize, full.size());
+    JobRunner::run(
+        JobPool::ordered, this,
+        [full, crop, folder] {
+            SavedCapture saved;
+            saved.image = full.copy(crop).convertToFormat(QImage::Format_RGBA8888);
+            if (saved.image.isNull())
+                throw AppError(QStringLiteral("No hay memoria suficiente para la captura."));
+            saved.png = imaging::encodePng(saved.image);
+            saved.path = writePng(saved.png, folder);
+            return saved;
+        },
+        [this](const SavedCapture& saved) {
+            finishing_ = false;
+            try {
+                copyImageToClipboard(saved.image);
+                removeOverlay();
+                restoreWindow();
+            } catch (...) {
+                failCapture(failureText(std::current_exception()));
+                return;
+            }
+            state.fullCapture.reset();
+            state.lastSavedPath = saved.path;
+            state.previewBytes = saved.png;
+            state.editImage = saved.image;
+            state.undoStack.clear();
+            state.nextNumber = 1;
+            state.status =
+                QStringLiteral("Captura guardada. Puedes marcar, escribir, resaltar o difuminar.");
+            editor_->captureReplaced();
+            refresh();
+        },
+        [this](const std::exception_ptr& failure) {
+            finishing_ = false;
+            failCapture(failureText(failure));
+        });
+}
+
+void SnipScreen::failCapture(const QString& failureText) {
+    removeOverlay();
+    try {
+        restoreWindow();
+    } catch (const std::exception&) {
+        // The capture's own failure is the one reported.
+    }
+    state.fullCapture.reset();
+    state.status = QStringLiteral("Error al capturar: ") + failureText;
     refresh();
 }
 

@@ -28,7 +28,10 @@ QRect captureCropRect(const QRectF& selection, const QSizeF& overlaySize, const 
 // as a PNG in the Snip folder, puts it on the clipboard and hands it to the annotation editor.
 // During a capture the main window itself is hidden, stretched over the whole virtual desktop,
 // made topmost and covered by the selection overlay; afterwards it gets its former state back.
-// The state lives in `state`; each user action is one public operation.
+// The state lives in `state`; each user action is one public operation. A selection's crop is
+// encoded and written on the job runner's ordered lane (one file at a time, in order); the
+// clipboard, the window and the state are handled back on the user-interface thread, only while
+// the screen exists, so the workflow's steps and statuses keep their order.
 class SnipScreen : public QWidget {
     Q_OBJECT
 public:
@@ -55,6 +58,8 @@ public:
 
     // True from "Nueva captura" until the overlay is up or the attempt has ended.
     bool preparing() const { return preparing_; }
+    // True from an accepted selection until its crop is saved and copied, or has failed.
+    bool finishing() const { return finishing_; }
     DesktopCaptureOverlay* overlay() const;
     SnipEditor* editor() const { return editor_; }
     QPushButton* newCaptureButton() const { return newCaptureButton_; }
@@ -77,10 +82,12 @@ private:
     void coverDesktop(const VirtualScreenInfo& desktop);
     void showCoveredWindow();
     void failStart(const QString& failureText);
+    void failCapture(const QString& failureText);
     void removeOverlay();
 
     SnipEditor* editor_ = nullptr;
     bool preparing_ = false;
+    bool finishing_ = false;
     // Set from the window being hidden until it has been restored: a screen discarded in
     // between gives the window back.
     bool windowTaken_ = false;

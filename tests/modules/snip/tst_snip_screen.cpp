@@ -103,6 +103,7 @@ void SnipScreenTest::select(const QRectF& rect) {
     overlay->dragStarted(rect.topLeft());
     overlay->dragUpdated(rect.bottomRight());
     overlay->dragEnded();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen_->finishing(), 5000); // the crop is written off this thread
 }
 
 void SnipScreenTest::opensReadyWithTheStoredFolder() {
