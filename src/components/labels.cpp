@@ -1,6 +1,6 @@
 #include "components/labels.h"
 
-#include "app/theme.h"
+#include "theme/theme.h"
 
 namespace zorbel {
 

@@ -1,7 +1,7 @@
 #include "components/titled_page.h"
 
-#include "app/theme.h"
 #include "components/labels.h"
+#include "theme/theme.h"
 
 #include <QFrame>
 #include <QLabel>

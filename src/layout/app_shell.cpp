@@ -1,6 +1,6 @@
 #include "layout/app_shell.h"
 
-#include "app/theme.h"
+#include "theme/theme.h"
 #include "components/animated_switcher.h"
 #include "components/app_title_bar.h"
 #include "components/painting.h"

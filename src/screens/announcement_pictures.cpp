@@ -1,6 +1,6 @@
 #include "screens/announcement_pictures.h"
 
-#include "app/theme.h"
+#include "theme/theme.h"
 
 #include <QFutureWatcher>
 #include <QNetworkAccessManager>

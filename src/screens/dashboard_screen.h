@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/theme.h"
+#include "theme/theme.h"
 #include "layout/app_module.h"
 #include "screens/dashboard_views.h"
 #include "services/zorbel_api_service.h"

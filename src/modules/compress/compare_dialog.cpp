@@ -1,10 +1,10 @@
 #include "modules/compress/compare_dialog.h"
 
-#include "app/theme.h"
 #include "components/card.h"
 #include "components/labels.h"
 #include "imaging/codec.h"
 #include "platform/icons.h"
+#include "theme/theme.h"
 
 #include <QApplication>
 #include <QFile>

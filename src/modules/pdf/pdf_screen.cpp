@@ -1,6 +1,6 @@
 #include "modules/pdf/pdf_screen.h"
 
-#include "app/theme.h"
+#include "theme/theme.h"
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/drop_zone.h"

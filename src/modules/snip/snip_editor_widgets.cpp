@@ -1,9 +1,9 @@
 #include "modules/snip/snip_editor_widgets.h"
 
-#include "app/theme.h"
 #include "components/buttons.h"
 #include "modules/snip/snip_editor.h"
 #include "modules/snip/snip_editor_ops.h"
+#include "theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,6 +1,5 @@
 #include "modules/snip/snip_screen.h"
 
-#include "app/theme.h"
 #include "components/buttons.h"
 #include "components/elided_label.h"
 #include "components/flow_layout.h"
@@ -15,6 +14,7 @@
 #include "modules/snip/snip_files.h"
 #include "platform/platform.h"
 #include "services/app_settings_service.h"
+#include "theme/theme.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

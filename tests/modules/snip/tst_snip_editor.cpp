@@ -1,10 +1,10 @@
-#include "app/theme.h"
 #include "imaging/codec.h"
 #include "modules/snip/annotation_raster.h"
 #include "modules/snip/snip_editor.h"
 #include "modules/snip/snip_editor_ops.h"
 #include "modules/snip/snip_editor_widgets.h"
 #include "support/fakes.h"
+#include "theme/theme.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,5 @@
 #include "modules/snip/snip_editor.h"
 
-#include "app/theme.h"
 #include "components/buttons.h"
 #include "components/flow_layout.h"
 #include "imaging/codec.h"
@@ -11,6 +10,7 @@
 #include "modules/snip/snip_files.h"
 #include "platform/icons.h"
 #include "services/app_settings_service.h"
+#include "theme/theme.h"
 
 #include <QColorSpace>
 #include <QFutureWatcher>
