@@ -1,6 +1,5 @@
 #include "modules/pdf/pdf_screen.h"
 
-#include "theme/theme.h"
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/drop_zone.h"
@@ -10,12 +9,13 @@
 #include "components/progress_ring.h"
 #include "components/tool_header.h"
 #include "models/app_error.h"
-#include "modules/compress/compress_engine.h"
+#include "models/file_text.h"
 #include "modules/pdf/pdf_naming.h"
 #include "platform/files.h"
 #include "platform/icons.h"
 #include "platform/platform.h"
 #include "services/app_settings_service.h"
+#include "theme/theme.h"
 
 #include <QApplication>
 #include <QDrag>
