@@ -88,7 +88,6 @@ inline constexpr QRgb dashboardShadeEnd = 0x330B1020;
 inline constexpr QRgb dashboardDotIdle = 0x40FFFFFF;
 inline constexpr QRgb chipFill = 0x14FFFFFF;
 inline constexpr QRgb chipLabelText = 0xA6FFFFFF; // dimmed white before a chip's value
-inline constexpr int dashboardPictureTimeoutMs = 15000;
 inline constexpr int spinnerTurnMs = 900;
 inline constexpr int spinnerSize = 20;
 inline constexpr int dashboardPadding = 34;
