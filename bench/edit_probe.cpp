@@ -9,8 +9,8 @@
 
 #include "app/theme.h"
 #include "imaging/codec.h"
-#include "modules/snip/snip_editor.h"
 #include "modules/snip/snip_editor_ops.h"
+#include "modules/snip/snip_editor_view.h"
 #include "platform/memory.h"
 
 #include <QApplication>

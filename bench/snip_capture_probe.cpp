@@ -10,6 +10,7 @@
 #include "modules/snip/desktop_capture_overlay.h"
 #include "modules/snip/snip_screen.h"
 #include "platform/platform.h"
+#include "platform/window_manager_widget.h"
 #include "theme/theme.h"
 
 #include <QApplication>

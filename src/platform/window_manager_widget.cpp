@@ -1,4 +1,4 @@
-#include "platform/window_manager.h"
+#include "platform/window_manager_widget.h"
 
 #include <QEvent>
 #include <QPalette>
@@ -7,32 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 #include <QWindowStateChangeEvent>
-#include <algorithm>
 
 namespace zorbel {
-
-void WindowManager::addListener(WindowListener* listener) {
-    if (std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
-        listeners_.push_back(listener);
-}
-
-void WindowManager::removeListener(WindowListener* listener) {
-    std::erase(listeners_, listener);
-}
-
-void WindowManager::notifyMaximize() {
-    const auto snapshot = listeners_; // a listener may unregister while being told
-    for (WindowListener* listener : snapshot)
-        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end())
-            listener->onWindowMaximize();
-}
-
-void WindowManager::notifyUnmaximize() {
-    const auto snapshot = listeners_;
-    for (WindowListener* listener : snapshot)
-        if (std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end())
-            listener->onWindowUnmaximize();
-}
 
 // Turns the window's state-change events into maximise / un-maximise notifications.
 class QtWindowManager::StateWatcher final : public QObject {

@@ -1,4 +1,4 @@
-#include "modules/snip/snip_editor.h"
+#include "modules/snip/snip_editor_view.h"
 
 #include "components/buttons.h"
 #include "components/flow_layout.h"

@@ -1,8 +1,8 @@
 #include "modules/snip/snip_editor_widgets.h"
 
 #include "components/buttons.h"
-#include "modules/snip/snip_editor.h"
 #include "modules/snip/snip_editor_ops.h"
+#include "modules/snip/snip_editor_view.h"
 #include "theme/theme.h"
 
 #include <QHBoxLayout>

@@ -10,7 +10,7 @@
 #include "models/app_error.h"
 #include "modules/snip/capture_service.h"
 #include "modules/snip/clipboard_export.h"
-#include "modules/snip/snip_editor.h"
+#include "modules/snip/snip_editor_view.h"
 #include "modules/snip/snip_files.h"
 #include "platform/platform.h"
 #include "services/app_settings_service.h"

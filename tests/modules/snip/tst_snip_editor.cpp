@@ -1,7 +1,7 @@
 #include "imaging/codec.h"
 #include "modules/snip/annotation_raster.h"
-#include "modules/snip/snip_editor.h"
 #include "modules/snip/snip_editor_ops.h"
+#include "modules/snip/snip_editor_view.h"
 #include "modules/snip/snip_editor_widgets.h"
 #include "support/fakes.h"
 #include "theme/theme.h"
