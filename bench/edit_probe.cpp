@@ -10,8 +10,8 @@
 #include "app/theme.h"
 #include "imaging/codec.h"
 #include "modules/snip/annotation_tools.h"
-#include "modules/snip/snip_editor.h"
 #include "modules/snip/snip_editor_ops.h"
+#include "modules/snip/snip_editor_view.h"
 #include "platform/memory.h"
 
 #include <QApplication>

@@ -6,11 +6,12 @@
 // capture its wait after leaving the maximised state.
 
 #include "app/main_window.h"
-#include "app/theme.h"
 #include "modules/snip/capture_service.h"
 #include "modules/snip/desktop_capture_overlay.h"
 #include "modules/snip/snip_screen.h"
 #include "platform/platform.h"
+#include "platform/window_manager_widget.h"
+#include "theme/theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

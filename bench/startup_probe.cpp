@@ -2,7 +2,7 @@
 // the splash's first painted frame, the shell replacing it, and the memory held once idle.
 // Usage: zorbel-startup-probe [--idle-ms N] PROGRAM [ARGUMENTS...]
 
-#include "app/theme.h"
+#include "theme/theme.h"
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #include "app/main_window.h"
 
-#include "app/theme.h"
 #include "components/overlay_layer.h"
 #include "components/page_stack.h"
+#include "theme/theme.h"
 
 #include <QIcon>
 

@@ -1,8 +1,8 @@
 #include "app/splash_screen.h"
 
-#include "app/theme.h"
 #include "components/page_stack.h"
 #include "components/painting.h"
+#include "theme/theme.h"
 
 #include <QPainter>
 #include <QPointer>

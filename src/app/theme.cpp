@@ -9,15 +9,6 @@
 
 namespace zorbel::theme {
 
-QString css(QRgb argb) {
-    const QColor c = color(argb);
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(c.red())
-        .arg(c.green())
-        .arg(c.blue())
-        .arg(c.alpha());
-}
-
 namespace {
 
 // Buttons, inputs, tooltips and scroll bars; %name% stands for a palette colour.
@@ -71,8 +62,8 @@ QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none;
 
 void apply(QApplication& app) {
     loadEmbeddedFonts();
-    QFont font(QStringLiteral("Inter"));
-    font.setPixelSize(14);
+    QFont font(QString::fromLatin1(fontFamily));
+    font.setPixelSize(fontPixelSize);
     font.setStyleStrategy(QFont::PreferAntialias);
     QApplication::setFont(font);
 

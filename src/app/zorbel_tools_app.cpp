@@ -6,8 +6,10 @@
 #include "app/window_placement.h"
 #include "components/page_stack.h"
 #include "layout/app_shell.h"
+#include "platform/file_dialogs_widget.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
+#include "platform/window_manager_widget.h"
 #include "services/jobs.h"
 #include "services/zorbel_api_service.h"
 
@@ -18,6 +20,24 @@
 #include <cstdio>
 
 namespace zorbel {
+
+namespace {
+
+// The real back-ends of the dialogs, user folders, preferences store, URL launching and
+// file manager (the window manager comes with the main window).
+std::vector<BackEndRegistration> systemBackEnds() {
+    return {
+        {"file_dialogs", [] { Platform::setDialogs(std::make_unique<NativeFileDialogs>()); }},
+        {"user_folders",
+         [] { Platform::setUserFolders(std::make_unique<EnvironmentUserFolders>()); }},
+        {"preferences",
+         [] { Platform::setPreferences(std::make_unique<QSettingsPreferencesStore>()); }},
+        {"url_launcher", [] { Platform::setUrlLauncher(std::make_unique<DesktopUrlLauncher>()); }},
+        {"file_manager", [] { Platform::setFileManager(std::make_unique<SystemFileManager>()); }},
+    };
+}
+
+} // namespace
 
 ZorbelToolsApp::ZorbelToolsApp(MainWindow& window) {
     PageStack* pages = window.pageStack();

@@ -1,9 +1,9 @@
 #include "components/app_title_bar.h"
 
-#include "app/theme.h"
 #include "components/labels.h"
 #include "platform/icons.h"
 #include "platform/platform.h"
+#include "theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

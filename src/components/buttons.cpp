@@ -1,6 +1,7 @@
 #include "components/buttons.h"
 
 #include "platform/icons.h"
+#include "theme/theme.h"
 
 #include <QStyle>
 

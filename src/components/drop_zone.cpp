@@ -1,7 +1,7 @@
 #include "components/drop_zone.h"
 
-#include "app/theme.h"
 #include "platform/icons.h"
+#include "theme/theme.h"
 
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>

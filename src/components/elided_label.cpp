@@ -1,6 +1,6 @@
 #include "components/elided_label.h"
 
-#include "app/theme.h"
+#include "theme/theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "components/file_list.h"
 
-#include "app/theme.h"
 #include "components/elided_label.h"
 #include "components/labels.h"
 #include "components/tool_page.h"
+#include "theme/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

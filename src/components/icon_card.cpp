@@ -1,8 +1,8 @@
 #include "components/icon_card.h"
 
-#include "app/theme.h"
 #include "components/card.h"
 #include "platform/icons.h"
+#include "theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "components/labels.h"
 
-#include "app/theme.h"
 #include "platform/icons.h"
+#include "theme/theme.h"
 
 namespace zorbel {
 

@@ -1,6 +1,6 @@
 #include "components/painting.h"
 
-#include "app/theme.h"
+#include "theme/theme.h"
 
 #include <QPainterPath>
 #include <QRadialGradient>

@@ -1,7 +1,7 @@
 #include "components/progress_ring.h"
 
-#include "app/theme.h"
 #include "components/painting.h"
+#include "theme/theme.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

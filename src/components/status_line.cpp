@@ -1,10 +1,10 @@
 #include "components/status_line.h"
 
-#include "app/theme.h"
 #include "components/buttons.h"
 #include "components/elided_label.h"
 #include "components/labels.h"
 #include "components/progress_ring.h"
+#include "theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

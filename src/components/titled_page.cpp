@@ -1,8 +1,8 @@
 #include "components/titled_page.h"
 
-#include "app/theme.h"
 #include "components/labels.h"
 #include "components/tool_page.h"
+#include "theme/theme.h"
 
 #include <QFrame>
 #include <QLabel>

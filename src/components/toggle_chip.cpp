@@ -1,7 +1,7 @@
 #include "components/toggle_chip.h"
 
-#include "app/theme.h"
 #include "platform/icons.h"
+#include "theme/theme.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "components/tool_header.h"
 
-#include "app/theme.h"
 #include "components/labels.h"
+#include "theme/theme.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

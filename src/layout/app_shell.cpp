@@ -1,6 +1,5 @@
 #include "layout/app_shell.h"
 
-#include "app/theme.h"
 #include "components/animated_switcher.h"
 #include "components/app_title_bar.h"
 #include "components/painting.h"
@@ -12,12 +11,49 @@
 #include "screens/dashboard_screen.h"
 #include "screens/help_screen.h"
 #include "screens/settings_screen.h"
+#include "theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace zorbel {
+
+namespace {
+
+// Makes a fresh screen for a module; only the home screen needs the shell (to open modules).
+using ScreenFactory = QWidget* (*)(AppShell& shell);
+
+struct ModuleScreen {
+    AppModule module;
+    ScreenFactory make;
+};
+
+// The screen of each module, in the order of `appModules`.
+constexpr ModuleScreen moduleScreens[] = {
+    {AppModule::dashboard,
+     [](AppShell& shell) -> QWidget* {
+         return new DashboardScreen([&shell](AppModule target) { shell.openModule(target); });
+     }},
+    {AppModule::snip, [](AppShell&) -> QWidget* { return new SnipScreen; }},
+    {AppModule::pdf, [](AppShell&) -> QWidget* { return new PdfScreen; }},
+    {AppModule::compress, [](AppShell&) -> QWidget* { return new CompressScreen; }},
+    {AppModule::qr, [](AppShell&) -> QWidget* { return new QrScreen; }},
+    {AppModule::help, [](AppShell&) -> QWidget* { return new HelpScreen; }},
+    {AppModule::settings, [](AppShell&) -> QWidget* { return new SettingsScreen; }},
+};
+
+constexpr bool screensFollowModuleTable() {
+    if (std::size(moduleScreens) != appModules.size())
+        return false;
+    for (std::size_t i = 0; i < appModules.size(); ++i)
+        if (moduleScreens[i].module != appModules[i].module)
+            return false;
+    return true;
+}
+static_assert(screensFollowModuleTable(), "one screen per module, in the module table's order");
+
+} // namespace
 
 AppShell::AppShell(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(this);
@@ -47,24 +83,9 @@ void AppShell::openModule(AppModule module) {
 }
 
 QWidget* AppShell::contentFor(AppModule module) {
-    switch (module) {
-    case AppModule::dashboard:
-        return new DashboardScreen([this](AppModule target) { openModule(target); });
-    case AppModule::help:
-        return new HelpScreen;
-    case AppModule::settings:
-        return new SettingsScreen;
-    case AppModule::compress:
-        return new CompressScreen;
-    case AppModule::pdf:
-        return new PdfScreen;
-    case AppModule::qr:
-        return new QrScreen;
-    case AppModule::snip:
-        return new SnipScreen;
-    }
+    const auto index = static_cast<std::size_t>(module);
     // Every module has its screen; a value outside the enumeration shows the home screen.
-    return new DashboardScreen([this](AppModule target) { openModule(target); });
+    return moduleScreens[index < std::size(moduleScreens) ? index : 0].make(*this);
 }
 
 void AppShell::paintEvent(QPaintEvent*) {

@@ -1,8 +1,8 @@
 #include "layout/sidebar.h"
 
-#include "app/theme.h"
 #include "components/labels.h"
 #include "platform/icons.h"
+#include "theme/theme.h"
 
 #include <QLabel>
 #include <QLinearGradient>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layout/app_module.h"
+#include "models/app_module.h"
 
 #include <QAbstractButton>
 #include <QList>

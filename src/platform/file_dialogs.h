@@ -2,7 +2,8 @@
 
 #include <QString>
 #include <QStringList>
-#include <QWidget>
+
+class QWidget;
 
 namespace zorbel {
 
@@ -13,6 +14,7 @@ struct FileFilter {
 };
 
 // File-open and folder-selection dialogs. Cancelling returns an empty result, never an error.
+// The real back-end is in file_dialogs_widget.h.
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
@@ -20,15 +22,6 @@ public:
                                   const QList<FileFilter>& filters, bool multiple) = 0;
     virtual QString pickFolder(QWidget* parent, const QString& title, const QString& initialFolder,
                                const QString& confirmText) = 0;
-};
-
-// QFileDialog with the platform's native dialogs where it has them.
-class NativeFileDialogs final : public FileDialogs {
-public:
-    QStringList pickFiles(QWidget* parent, const QString& title, const QList<FileFilter>& filters,
-                          bool multiple) override;
-    QString pickFolder(QWidget* parent, const QString& title, const QString& initialFolder,
-                       const QString& confirmText) override;
 };
 
 } // namespace zorbel

@@ -90,16 +90,4 @@ int registerBackEnds(const std::vector<BackEndRegistration>& backEnds) {
     return registered;
 }
 
-std::vector<BackEndRegistration> systemBackEnds() {
-    return {
-        {"file_dialogs", [] { Platform::setDialogs(std::make_unique<NativeFileDialogs>()); }},
-        {"user_folders",
-         [] { Platform::setUserFolders(std::make_unique<EnvironmentUserFolders>()); }},
-        {"preferences",
-         [] { Platform::setPreferences(std::make_unique<QSettingsPreferencesStore>()); }},
-        {"url_launcher", [] { Platform::setUrlLauncher(std::make_unique<DesktopUrlLauncher>()); }},
-        {"file_manager", [] { Platform::setFileManager(std::make_unique<SystemFileManager>()); }},
-    };
-}
-
 } // namespace zorbel

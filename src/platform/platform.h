@@ -47,8 +47,4 @@ struct BackEndRegistration {
 // naming it and the error; the others are still registered. Returns how many succeeded.
 int registerBackEnds(const std::vector<BackEndRegistration>& backEnds);
 
-// The real back-ends of the dialogs, user folders, preferences store, URL launching and
-// file manager (the window manager comes with the main window).
-std::vector<BackEndRegistration> systemBackEnds();
-
 } // namespace zorbel

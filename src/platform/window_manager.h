@@ -2,14 +2,11 @@
 
 #include <QColor>
 #include <QPoint>
-#include <QPointer>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <functional>
 #include <vector>
-
-class QWidget;
 
 namespace zorbel {
 
@@ -21,7 +18,8 @@ public:
     virtual void onWindowUnmaximize() {}
 };
 
-// The frameless main window as the operating system sees it.
+// The frameless main window as the operating system sees it. Widget-free, so the engine's
+// sessions can drive the window; the real back-end is in window_manager_widget.h.
 class WindowManager {
 public:
     virtual ~WindowManager() = default;
@@ -67,43 +65,6 @@ protected:
 
 private:
     std::vector<WindowListener*> listeners_;
-};
-
-// The real back-end: the main QWidget and its QWindow.
-class QtWindowManager final : public WindowManager {
-public:
-    explicit QtWindowManager(QWidget* window);
-    ~QtWindowManager() override;
-
-    void waitUntilReadyToShow(std::function<void()> ready) override;
-    QRect bounds() const override;
-    void setBounds(const QRect& bounds) override;
-    void setSize(const QSize& size) override;
-    void setPosition(const QPoint& position) override;
-    void setBackgroundColor(const QColor& color) override;
-    void setTitle(const QString& title) override;
-    void setTitleBarHidden() override;
-    void setOpacity(double opacity) override;
-    void maximize() override;
-    void unmaximize() override;
-    void minimize() override;
-    void restore() override;
-    void setFullScreen(bool fullScreen) override;
-    void show() override;
-    void hide() override;
-    void focus() override;
-    void close() override;
-    void setAlwaysOnTop(bool onTop) override;
-    bool startDragging() override;
-    bool isMaximized() const override;
-    bool isMinimized() const override;
-    bool isFullScreen() const override;
-    bool isVisible() const override;
-
-private:
-    class StateWatcher;
-    QWidget* window_;
-    QPointer<StateWatcher> watcher_; // owned by the window, which may go first
 };
 
 } // namespace zorbel

@@ -5,14 +5,11 @@
 #include <QObject>
 #include <QString>
 
-class QNetworkAccessManager;
-
 namespace zorbel {
 
-// Announcement pictures, fetched once per address and kept for the life of the owner.
-// Only https addresses are fetched, with the peer's certificate verified and no redirect to a
-// less safe scheme; anything else, and any download or decoding failure, simply has no
-// picture. Decoding runs on a worker thread so a large picture never stalls the interface.
+// Announcement pictures, fetched once per address through the web service's client and kept
+// for the life of the owner. Only https addresses are fetched (under the client's rules);
+// anything else, and any download or decoding failure, simply has no picture.
 class AnnouncementPictures final : public QObject {
     Q_OBJECT
 public:
@@ -36,7 +33,6 @@ private:
     void fetch(const QString& address);
     void settle(const QString& address, const QImage& picture);
 
-    QNetworkAccessManager* manager_ = nullptr;
     QHash<QString, State> states_;
     QHash<QString, QImage> pictures_;
 };

@@ -18,19 +18,6 @@ namespace zorbel {
 
 namespace {
 
-struct QuickModule {
-    const char* icon;
-    const char* label;
-    AppModule module;
-};
-
-constexpr QuickModule quickModules[] = {
-    {"crop_free_rounded", "Snip", AppModule::snip},
-    {"picture_as_pdf_rounded", "PDF", AppModule::pdf},
-    {"compress_rounded", "Compress", AppModule::compress},
-    {"qr_code_2_rounded", "QR", AppModule::qr},
-};
-
 void clearLayout(QLayout* layout) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -122,10 +109,12 @@ DashboardScreen::DashboardScreen(std::function<void(AppModule)> onOpenModule, QW
 
     quickRow_ = new QWidget(canvas_);
     auto* quickFlow = new FlowLayout(quickRow_, 12, 12);
-    for (const QuickModule& quick : quickModules) {
-        const AppModule module = quick.module;
+    for (const AppModuleInfo& info : appModules) {
+        if (!info.isTool())
+            continue;
+        const AppModule module = info.module;
         auto* card = new QuickModuleCard(
-            QString::fromLatin1(quick.icon), QString::fromLatin1(quick.label),
+            QString::fromLatin1(info.icon), QString::fromUtf8(info.label),
             [this, module] { openModule(module); }, quickRow_);
         quickCards_.append(card);
         quickFlow->addWidget(card);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/theme.h"
-#include "layout/app_module.h"
+#include "models/app_module.h"
 #include "screens/dashboard_views.h"
 #include "services/zorbel_api_service.h"
+#include "theme/theme.h"
 
 #include <QList>
 #include <QString>

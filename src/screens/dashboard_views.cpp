@@ -1,10 +1,10 @@
 #include "screens/dashboard_views.h"
 
-#include "app/theme.h"
 #include "components/buttons.h"
 #include "components/elided_label.h"
 #include "components/painting.h"
 #include "platform/icons.h"
+#include "theme/theme.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/hover_button.h"
-#include "layout/app_module.h"
+#include "models/app_module.h"
 #include "services/zorbel_api_service.h"
 
 #include <QAbstractButton>

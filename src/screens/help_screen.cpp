@@ -1,6 +1,5 @@
 #include "screens/help_screen.h"
 
-#include "app/theme.h"
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/icon_card.h"
@@ -8,6 +7,7 @@
 #include "components/page_stack.h"
 #include "components/titled_page.h"
 #include "screens/license_agreement_screen.h"
+#include "theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "screens/license_agreement_screen.h"
 
-#include "app/theme.h"
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/labels.h"
 #include "components/page_stack.h"
 #include "components/painting.h"
+#include "theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,5 @@
 #include "screens/settings_views.h"
 
-#include "app/theme.h"
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/elided_label.h"
@@ -10,6 +9,7 @@
 #include "components/painting.h"
 #include "platform/icons.h"
 #include "services/zorbel_api_service.h"
+#include "theme/theme.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -13,6 +14,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
+#include <QtConcurrentRun>
 
 namespace zorbel {
 
@@ -62,11 +64,10 @@ bool isHttpStatusError(QNetworkReply::NetworkError error) {
             error <= QNetworkReply::UnknownServerError);
 }
 
-QNetworkRequest buildRequest(const ZorbelApiConfig& config, const QString& path, int limitMs) {
-    QNetworkRequest request(QUrl(QStringLiteral("https://") + config.host + path));
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    for (const api::HeaderField& field : api::secureHeaders(config.secret, now))
-        request.setRawHeader(field.name, field.value);
+// A GET of `url` under the client's rules: HTTPS with the peer verified against the system's
+// authorities plus the configured extra ones, same-origin redirects only, no cookies, no cache.
+QNetworkRequest secureRequest(const QUrl& url, const ZorbelApiConfig& config, int limitMs) {
+    QNetworkRequest request(url);
     request.setTransferTimeout(limitMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::SameOriginRedirectPolicy);
@@ -87,19 +88,22 @@ QNetworkRequest buildRequest(const ZorbelApiConfig& config, const QString& path,
     return request;
 }
 
-// One signed GET. `onAnswer` gets the answer object once it has passed every check;
-// `onFailure` gets the error's text form. Neither runs once `context` is gone.
-void send(QObject* context, const QString& path, int limitMs, AnswerHandler onAnswer,
-          ApiFailureCallback onFailure) {
-    if (!context)
-        return;
-    const ZorbelApiConfig& config = ZorbelApiService::config();
-    if (!config.isConfigured()) {
-        failSoon(context, std::move(onFailure), api::notConfiguredText());
-        return;
-    }
+QNetworkRequest buildRequest(const ZorbelApiConfig& config, const QString& path, int limitMs) {
+    QNetworkRequest request =
+        secureRequest(QUrl(QStringLiteral("https://") + config.host + path), config, limitMs);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const api::HeaderField& field : api::secureHeaders(config.secret, now))
+        request.setRawHeader(field.name, field.value);
+    return request;
+}
 
-    QNetworkReply* reply = networkManager()->get(buildRequest(config, path, limitMs));
+using ReplyHandler = std::function<void(QNetworkReply* reply, bool timedOut)>;
+
+// Starts `request` and hands its finished reply to `onFinished`, which does not run once
+// `context` is gone (the request is then aborted). `limitMs` bounds the whole transfer.
+void startGet(QObject* context, const QNetworkRequest& request, int limitMs,
+              ReplyHandler onFinished) {
+    QNetworkReply* reply = networkManager()->get(request);
     struct State {
         bool timedOut = false;
         bool dropped = false;
@@ -122,37 +126,54 @@ void send(QObject* context, const QString& path, int limitMs, AnswerHandler onAn
 
     QPointer<QObject> guard(context);
     QObject::connect(reply, &QNetworkReply::finished, reply,
-                     [reply, state, guard, limitMs, onAnswer = std::move(onAnswer),
-                      onFailure = std::move(onFailure)] {
+                     [reply, state, guard, onFinished = std::move(onFinished)] {
                          reply->deleteLater();
                          if (state->dropped || !guard)
                              return;
-                         auto fail = [&onFailure](const QString& text) {
-                             if (onFailure)
-                                 onFailure(text);
-                         };
-                         const QNetworkReply::NetworkError error = reply->error();
-                         const QVariant status =
-                             reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-                         // Nothing else aborts a live request, so a cancelled one ran out of time
-                         // (either the limit above or the transfer time-out, whose own text says
-                         // only "canceled").
-                         if (state->timedOut || error == QNetworkReply::OperationCanceledError) {
-                             fail(api::timeoutText(limitMs));
-                             return;
-                         }
-                         if (error != QNetworkReply::NoError &&
-                             !(status.isValid() && isHttpStatusError(error))) {
-                             fail(reply->errorString());
-                             return;
-                         }
-                         const api::CheckedAnswer answer = api::checkAnswer(
-                             status.toInt(), reply->rawHeader("Content-Type"), reply->readAll());
-                         if (!answer.ok)
-                             fail(answer.errorText);
-                         else if (onAnswer)
-                             onAnswer(answer.object);
+                         onFinished(reply, state->timedOut);
                      });
+}
+
+// One signed GET. `onAnswer` gets the answer object once it has passed every check;
+// `onFailure` gets the error's text form. Neither runs once `context` is gone.
+void send(QObject* context, const QString& path, int limitMs, AnswerHandler onAnswer,
+          ApiFailureCallback onFailure) {
+    if (!context)
+        return;
+    const ZorbelApiConfig& config = ZorbelApiService::config();
+    if (!config.isConfigured()) {
+        failSoon(context, std::move(onFailure), api::notConfiguredText());
+        return;
+    }
+
+    startGet(context, buildRequest(config, path, limitMs), limitMs,
+             [limitMs, onAnswer = std::move(onAnswer),
+              onFailure = std::move(onFailure)](QNetworkReply* reply, bool timedOut) {
+                 auto fail = [&onFailure](const QString& text) {
+                     if (onFailure)
+                         onFailure(text);
+                 };
+                 const QNetworkReply::NetworkError error = reply->error();
+                 const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+                 // Nothing else aborts a live request, so a cancelled one ran out of time
+                 // (either the limit above or the transfer time-out, whose own text says
+                 // only "canceled").
+                 if (timedOut || error == QNetworkReply::OperationCanceledError) {
+                     fail(api::timeoutText(limitMs));
+                     return;
+                 }
+                 if (error != QNetworkReply::NoError &&
+                     !(status.isValid() && isHttpStatusError(error))) {
+                     fail(reply->errorString());
+                     return;
+                 }
+                 const api::CheckedAnswer answer = api::checkAnswer(
+                     status.toInt(), reply->rawHeader("Content-Type"), reply->readAll());
+                 if (!answer.ok)
+                     fail(answer.errorText);
+                 else if (onAnswer)
+                     onAnswer(answer.object);
+             });
 }
 
 } // namespace
@@ -177,6 +198,51 @@ void NetworkZorbelApi::fetchLatestVersion(QObject* context, VersionCallback onSu
                 onSuccess(ZorbelVersionInfo::fromJson(answer));
         },
         std::move(onFailure));
+}
+
+void NetworkZorbelApi::fetchPicture(QObject* context, const QString& address,
+                                    PictureCallback onSuccess, ApiFailureCallback onFailure) {
+    if (!context)
+        return;
+    if (!ZorbelApiService::isPictureAddress(address)) {
+        failSoon(context, std::move(onFailure),
+                 QStringLiteral("Exception: Dirección de imagen no admitida."));
+        return;
+    }
+    const ZorbelApiConfig& config = ZorbelApiService::config();
+    const int limitMs = config.pictureTimeoutMs;
+    QPointer<QObject> guard(context);
+    startGet(context, secureRequest(QUrl(address.trimmed()), config, limitMs), limitMs,
+             [guard, limitMs, onSuccess = std::move(onSuccess),
+              onFailure = std::move(onFailure)](QNetworkReply* reply, bool timedOut) {
+                 const QNetworkReply::NetworkError error = reply->error();
+                 if (timedOut || error == QNetworkReply::OperationCanceledError) {
+                     if (onFailure)
+                         onFailure(api::timeoutText(limitMs));
+                     return;
+                 }
+                 if (error != QNetworkReply::NoError) {
+                     if (onFailure)
+                         onFailure(reply->errorString());
+                     return;
+                 }
+                 // Decoded on a worker thread, so a large picture never stalls the interface.
+                 const QByteArray bytes = reply->readAll();
+                 auto* watcher = new QFutureWatcher<QImage>(guard.data());
+                 QObject::connect(
+                     watcher, &QFutureWatcher<QImage>::finished, watcher,
+                     [watcher, onSuccess, onFailure] {
+                         watcher->deleteLater();
+                         const QImage picture = watcher->result();
+                         if (!picture.isNull()) {
+                             if (onSuccess)
+                                 onSuccess(picture);
+                         } else if (onFailure) {
+                             onFailure(QStringLiteral("Exception: No se pudo leer la imagen."));
+                         }
+                     });
+                 watcher->setFuture(QtConcurrent::run([bytes] { return QImage::fromData(bytes); }));
+             });
 }
 
 void NetworkZorbelApi::dropPooledConnections() {

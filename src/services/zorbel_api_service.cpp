@@ -5,6 +5,7 @@
 #include "services/zorbel_api_protocol.h"
 
 #include <QJsonValue>
+#include <QUrl>
 
 namespace zorbel {
 
@@ -71,6 +72,19 @@ void ZorbelApiService::fetchLatestVersion(QObject* context, VersionCallback onSu
                                           ApiFailureCallback onFailure) {
     auto backend = currentBackend();
     backend->fetchLatestVersion(context, std::move(onSuccess), std::move(onFailure));
+}
+
+void ZorbelApiService::fetchPicture(QObject* context, const QString& address,
+                                    PictureCallback onSuccess, ApiFailureCallback onFailure) {
+    auto backend = currentBackend();
+    backend->fetchPicture(context, address, std::move(onSuccess), std::move(onFailure));
+}
+
+bool ZorbelApiService::isPictureAddress(const QString& address) {
+    const QUrl url(address.trimmed());
+    return url.isValid() &&
+           url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+           !url.host().isEmpty();
 }
 
 QString ZorbelApiService::hostDisplayName() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QJsonObject>
 #include <QList>
 #include <QObject>
@@ -45,6 +46,7 @@ struct ZorbelApiConfig {
     QList<QSslCertificate> extraCaCertificates; // trusted in addition to the system's
     int dashboardTimeoutMs = 12000;
     int versionTimeoutMs = 15000;
+    int pictureTimeoutMs = 15000;
 
     // True when requests can be sent: a secret and a valid host (a name or IP address with an
     // optional port, nothing else). Otherwise every request fails at once and sends nothing.
@@ -56,9 +58,10 @@ struct ZorbelApiConfig {
 // A failure gives the error's text form (for the client's own errors "Exception: " + message).
 using DashboardCallback = std::function<void(const QList<ZorbelDashboardItem>&)>;
 using VersionCallback = std::function<void(const ZorbelVersionInfo&)>;
+using PictureCallback = std::function<void(const QImage&)>;
 using ApiFailureCallback = std::function<void(const QString& errorText)>;
 
-// What actually answers the two requests: the network client, or a fake in tests.
+// What actually answers the requests: the network client, or a fake in tests.
 class ZorbelApiBackend {
 public:
     virtual ~ZorbelApiBackend() = default;
@@ -66,9 +69,13 @@ public:
                                        ApiFailureCallback onFailure) = 0;
     virtual void fetchLatestVersion(QObject* context, VersionCallback onSuccess,
                                     ApiFailureCallback onFailure) = 0;
+    // An announcement's picture from `address` (one that isPictureAddress accepts), decoded.
+    virtual void fetchPicture(QObject* context, const QString& address, PictureCallback onSuccess,
+                              ApiFailureCallback onFailure) = 0;
 };
 
-// The program's only network client: two signed HTTPS GETs to the maker's web service.
+// The program's only network client: two signed HTTPS GETs to the maker's web service, and the
+// unsigned HTTPS GETs of the announcements' pictures.
 class ZorbelApiService {
 public:
     static inline const QString dashboardPath =
@@ -80,6 +87,11 @@ public:
                                       ApiFailureCallback onFailure);
     static void fetchLatestVersion(QObject* context, VersionCallback onSuccess,
                                    ApiFailureCallback onFailure);
+    static void fetchPicture(QObject* context, const QString& address, PictureCallback onSuccess,
+                             ApiFailureCallback onFailure);
+
+    // True for an https address with a host: the only picture addresses ever requested.
+    static bool isPictureAddress(const QString& address);
 
     // The configured host as shown in texts, or "el servidor de Zorbel" when the service is not
     // configured (see ZorbelApiConfig::isConfigured).

@@ -1,6 +1,6 @@
-#include "app/theme.h"
 #include "components/elided_label.h"
 #include "support/fakes.h"
+#include "theme/theme.h"
 
 #include <QFontMetrics>
 #include <QImage>

@@ -9,6 +9,8 @@
 
 using namespace zorbel;
 
+Q_DECLARE_METATYPE(zorbel::AppModule)
+
 class AppShellTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -30,6 +32,9 @@ private Q_SLOTS:
     void quickSwitchesLeaveOnlyLastShown();
     void openModuleCallbackHighlightsSameEntry();
     void sidebarSectionsKeepTheirPlaces();
+    void eachModuleOpensItsScreen_data();
+    void eachModuleOpensItsScreen();
+    void quickCardsOpenEveryToolUnderItsSidebarName();
 
 private:
     QWidget* shown() const { return shell_->content()->current(); }
@@ -125,6 +130,46 @@ void AppShellTest::sidebarSectionsKeepTheirPlaces() {
         QVERIFY(helpTop > qrBottom);
         QVERIFY2(sidebar->height() - settingsBottom < 40, "configuration entries at the bottom");
     }
+}
+
+void AppShellTest::eachModuleOpensItsScreen_data() {
+    QTest::addColumn<AppModule>("module");
+    QTest::addColumn<QString>("screen");
+    QTest::newRow("dashboard") << AppModule::dashboard << "zorbel::DashboardScreen";
+    QTest::newRow("snip") << AppModule::snip << "zorbel::SnipScreen";
+    QTest::newRow("pdf") << AppModule::pdf << "zorbel::PdfScreen";
+    QTest::newRow("compress") << AppModule::compress << "zorbel::CompressScreen";
+    QTest::newRow("qr") << AppModule::qr << "zorbel::QrScreen";
+    QTest::newRow("help") << AppModule::help << "zorbel::HelpScreen";
+    QTest::newRow("settings") << AppModule::settings << "zorbel::SettingsScreen";
+}
+
+void AppShellTest::eachModuleOpensItsScreen() {
+    QFETCH(AppModule, module);
+    QFETCH(QString, screen);
+    if (module != AppModule::dashboard)
+        clickEntry(module);
+    QCOMPARE(QString::fromLatin1(shown()->metaObject()->className()), screen);
+    QCOMPARE(shell_->content()->currentKey(), QString::fromLatin1(moduleInfo(module).key));
+}
+
+void AppShellTest::quickCardsOpenEveryToolUnderItsSidebarName() {
+    QList<AppModule> opened;
+    const int cards = int(qobject_cast<DashboardScreen*>(shown())->quickCards().size());
+    for (int i = 0; i < cards; ++i) {
+        // Each round comes back to a fresh home screen, so its card is looked up anew.
+        auto* dashboard = qobject_cast<DashboardScreen*>(shown());
+        QVERIFY(dashboard);
+        QuickModuleCard* card = dashboard->quickCards().at(i);
+        const QString name = card->text();
+        QTest::mouseClick(card, Qt::LeftButton);
+        opened << shell_->currentModule();
+        QCOMPARE(name, shell_->sidebar()->item(shell_->currentModule())->label());
+        shell_->openModule(AppModule::dashboard);
+        QTRY_COMPARE(shell_->content()->childCount(), 1);
+    }
+    QCOMPARE(opened, (QList<AppModule>{AppModule::snip, AppModule::pdf, AppModule::compress,
+                                       AppModule::qr}));
 }
 
 QTEST_MAIN(AppShellTest)

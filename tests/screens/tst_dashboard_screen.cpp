@@ -9,7 +9,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
-#include <QTcpServer>
 #include <QTest>
 
 using namespace zorbel;
@@ -393,25 +392,42 @@ void DashboardScreenTest::answerAfterDestructionChangesNothing() {
 }
 
 void DashboardScreenTest::pictureFetchedOnlyOverHttps() {
-    // A loopback port that refuses connections: the download fails fast, without a network.
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost));
-    const quint16 port = server.serverPort();
-    server.close();
-
     auto screen = makeScreen();
     ZorbelDashboardItem plain = announcement(1);
-    plain.imageUrl = QStringLiteral("http://127.0.0.1:%1/a.png").arg(port);
+    plain.imageUrl = QStringLiteral("http://zorbel.example/a.png");
     ZorbelDashboardItem secure = announcement(2);
-    secure.imageUrl = QStringLiteral("https://127.0.0.1:%1/b.png").arg(port);
-    QVERIFY((*api_)->completeDashboard({plain, secure}));
+    secure.imageUrl = QStringLiteral("https://zorbel.example/b.png");
+    ZorbelDashboardItem broken = announcement(3);
+    broken.imageUrl = QStringLiteral("https://zorbel.example/c.png");
+    QVERIFY((*api_)->completeDashboard({plain, secure, broken}));
 
+    // The plain address is never requested and leaves the card without a picture.
     QCOMPARE(screen->pictures()->state(plain.imageUrl), AnnouncementPictures::State::none);
+    QVERIFY((*api_)->pendingPictures().isEmpty());
     QVERIFY(!screen->canvas()->hasPicture());
+
+    // The secure one goes through the web client, and is shown once it arrives.
     screen->tick();
-    QTRY_COMPARE(screen->pictures()->state(secure.imageUrl), AnnouncementPictures::State::failed);
+    QCOMPARE((*api_)->pendingPictures(), QStringList{secure.imageUrl});
+    QCOMPARE(screen->pictures()->state(secure.imageUrl), AnnouncementPictures::State::loading);
+    QVERIFY(!screen->canvas()->hasPicture());
+    QImage red(40, 30, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QVERIFY((*api_)->completePicture(red));
+    QCOMPARE(screen->pictures()->state(secure.imageUrl), AnnouncementPictures::State::loaded);
+    QVERIFY(screen->canvas()->hasPicture());
+
+    // A failed download leaves that card without a picture, and is not asked again.
+    screen->tick();
+    QVERIFY((*api_)->failPicture(QStringLiteral("Exception: Error desconocido")));
+    QCOMPARE(screen->pictures()->state(broken.imageUrl), AnnouncementPictures::State::failed);
     QVERIFY(!screen->canvas()->hasPicture());
     QVERIFY(screen->canvas()->hasShade());
+    screen->tick();
+    screen->tick();
+    QVERIFY(screen->canvas()->hasPicture()); // the secure one again, from the cache
+    screen->tick();
+    QVERIFY((*api_)->pendingPictures().isEmpty());
 
     QVERIFY(!AnnouncementPictures::isFetchable(QStringLiteral("ftp://zorbel.example/a.png")));
     QVERIFY(!AnnouncementPictures::isFetchable(QStringLiteral("https:///a.png")));

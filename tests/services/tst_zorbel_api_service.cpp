@@ -3,6 +3,8 @@
 #include "support/fakes.h"
 #include "support/zorbel_stand_in.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -112,9 +114,12 @@ private Q_SLOTS:
     void unconfiguredFailsAtOnceAndSendsNothing_data();
     void unconfiguredFailsAtOnceAndSendsNothing();
     void noCallbackOnceContextIsGone();
+    void pictures_data();
+    void pictures();
 
 private:
     std::unique_ptr<ZorbelStandIn> standIn_;
+    QJsonObject picturesServed_; // a small PNG, served without the signature
 };
 
 void ZorbelApiServiceTest::initTestCase() {
@@ -544,6 +549,80 @@ void ZorbelApiServiceTest::noCallbackOnceContextIsGone() {
         QVERIFY(fetch(Endpoint::version).done);
         QCoreApplication::processEvents();
         QVERIFY(!dropped.done);
+    }
+}
+
+void ZorbelApiServiceTest::pictures_data() {
+    QTest::addColumn<QJsonObject>("scripted");
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<bool>("trustStandIn");
+    QTest::addColumn<bool>("loads");
+    QTest::addColumn<bool>("reachesStandIn");
+
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    QVERIFY(picture.save(&png, "PNG"));
+    QJsonObject served = answer(200, QStringLiteral("image/png"), QString::fromLatin1(png.data()),
+                                QStringLiteral("latin-1"));
+    served.insert("unsigned", true);
+    QJsonObject notPicture = answer(200, QStringLiteral("image/png"), QStringLiteral("hola"));
+    notPicture.insert("unsigned", true);
+    // The same server under another name is another origin.
+    QJsonObject redirect = answer(302, QStringLiteral("text/html"), "");
+    redirect.insert("unsigned", true);
+    redirect.insert("headers", QJsonObject{{"Location", "https://localhost:%1/b.png"}});
+
+    picturesServed_ = served;
+    QTest::newRow("picture") << served << "https" << true << true << true;
+    QTest::newRow("untrusted certificate") << served << "https" << false << false << false;
+    QTest::newRow("plain http") << served << "http" << true << false << false;
+    QTest::newRow("not a picture") << notPicture << "https" << true << false << true;
+    QTest::newRow("redirect to another origin") << redirect << "https" << true << false << true;
+}
+
+void ZorbelApiServiceTest::pictures() {
+    QFETCH(QJsonObject, scripted);
+    QFETCH(QString, scheme);
+    QFETCH(bool, trustStandIn);
+    QFETCH(bool, loads);
+    QFETCH(bool, reachesStandIn);
+    const QString port = standIn_->host().section(QLatin1Char(':'), 1);
+    QJsonObject headers = scripted.value("headers").toObject();
+    if (headers.contains("Location"))
+        headers.insert("Location", headers.value("Location").toString().arg(port));
+    scripted.insert("headers", headers);
+    // A followed redirect would find a picture at /b.png.
+    standIn_->setScenario(
+        {{QStringLiteral("/a.png"), scripted}, {QStringLiteral("/b.png"), picturesServed_}});
+    ZorbelApiConfig config = standIn_->config();
+    if (!trustStandIn)
+        config.extraCaCertificates.clear();
+    ZorbelApiService::setConfig(config);
+
+    const qsizetype before = standIn_->requests().size();
+    QObject context;
+    bool done = false;
+    QImage loaded;
+    ZorbelApiService::fetchPicture(
+        &context, scheme + QStringLiteral("://") + standIn_->host() + QStringLiteral("/a.png"),
+        [&](const QImage& picture) {
+            done = true;
+            loaded = picture;
+        },
+        [&](const QString&) { done = true; });
+    QVERIFY(!done); // never inside the call
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    QCOMPARE(!loaded.isNull(), loads);
+    if (loads)
+        QCOMPARE(loaded.size(), QSize(3, 2));
+    const QList<QJsonObject> requests = standIn_->requests().mid(before);
+    QCOMPARE(requests.size(), reachesStandIn ? 1 : 0);
+    // The signature is only for the web service itself, and no cookie is sent.
+    for (const QJsonObject& request : requests) {
+        QVERIFY(request.value("signature").isNull());
+        QVERIFY(request.value("cookie").isNull());
     }
 }
 

@@ -14,6 +14,36 @@ void FakeZorbelApi::fetchLatestVersion(QObject* context, VersionCallback onSucce
     version_.append({context, context != nullptr, std::move(onSuccess), std::move(onFailure)});
 }
 
+void FakeZorbelApi::fetchPicture(QObject* context, const QString& address,
+                                 PictureCallback onSuccess, ApiFailureCallback onFailure) {
+    picture_.append({context, context != nullptr, std::move(onSuccess), std::move(onFailure)});
+    pictureAddresses_.append(address);
+}
+
+QStringList FakeZorbelApi::pendingPictures() const {
+    return pictureAddresses_;
+}
+
+bool FakeZorbelApi::completePicture(const QImage& picture) {
+    if (picture_.isEmpty())
+        return false;
+    const auto pending = picture_.takeFirst();
+    pictureAddresses_.removeFirst();
+    if (deliverable(pending) && pending.onSuccess)
+        pending.onSuccess(picture);
+    return true;
+}
+
+bool FakeZorbelApi::failPicture(const QString& errorText) {
+    if (picture_.isEmpty())
+        return false;
+    const auto pending = picture_.takeFirst();
+    pictureAddresses_.removeFirst();
+    if (deliverable(pending) && pending.onFailure)
+        pending.onFailure(errorText);
+    return true;
+}
+
 bool FakeZorbelApi::completeDashboard(const QList<ZorbelDashboardItem>& items) {
     if (dashboard_.isEmpty())
         return false;

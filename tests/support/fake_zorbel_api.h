@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <memory>
 
 namespace zorbel::testing {
@@ -18,15 +19,21 @@ public:
                                ApiFailureCallback onFailure) override;
     void fetchLatestVersion(QObject* context, VersionCallback onSuccess,
                             ApiFailureCallback onFailure) override;
+    void fetchPicture(QObject* context, const QString& address, PictureCallback onSuccess,
+                      ApiFailureCallback onFailure) override;
 
     // Each returns false when no request was waiting.
     bool completeDashboard(const QList<ZorbelDashboardItem>& items);
     bool failDashboard(const QString& errorText);
     bool completeVersion(const ZorbelVersionInfo& info);
     bool failVersion(const QString& errorText);
+    bool completePicture(const QImage& picture);
+    bool failPicture(const QString& errorText);
 
     int pendingDashboard() const { return int(dashboard_.size()); }
     int pendingVersion() const { return int(version_.size()); }
+    // The addresses of the waiting picture requests, oldest first.
+    QStringList pendingPictures() const;
     int dashboardRequests = 0;
     int versionRequests = 0;
     bool ignoreContext = false;
@@ -44,6 +51,8 @@ private:
 
     QList<Pending<DashboardCallback>> dashboard_;
     QList<Pending<VersionCallback>> version_;
+    QList<Pending<PictureCallback>> picture_;
+    QStringList pictureAddresses_;
 };
 
 // Installs a FakeZorbelApi as the web client for its lifetime, then puts the default back.

@@ -17,7 +17,8 @@ Answers come from DIR/scenario.json, read anew for every request, one entry per 
                     "encoding": "utf-8", "headers": {"Name": "value"},
                     "delay": 0.0, "trickle": 0.0}}
 
-"delay" waits before answering; "trickle" sends the body one byte per that many seconds.
+"delay" waits before answering; "trickle" sends the body one byte per that many seconds;
+"unsigned": true answers without checking the signature (the announcements' pictures).
 A path without an entry gets a 404 HTML page. Each request is appended to DIR/requests.jsonl
 (one JSON object per line) before it is answered.
 """
@@ -104,14 +105,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
                                    "body": NOT_FOUND_PAGE})
 
     def do_GET(self):
-        reason = self.rejection()
+        scripted = self.scripted_answer(self.path.partition("?")[0])
+        reason = None if scripted.get("unsigned") else self.rejection()
         self.record(reason or "ok")
         if reason:
             answer = {"status": 401, "content_type": "application/json; charset=utf-8",
                       "body": json.dumps({"status": "error", "message": reason},
                                          ensure_ascii=False)}
         else:
-            answer = self.scripted_answer(self.path.partition("?")[0])
+            answer = scripted
         try:
             self.answer(answer)
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError):

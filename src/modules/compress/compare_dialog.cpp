@@ -1,11 +1,11 @@
 #include "modules/compress/compare_dialog.h"
 
-#include "app/theme.h"
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/labels.h"
 #include "imaging/codec.h"
 #include "services/jobs.h"
+#include "theme/theme.h"
 
 #include <QApplication>
 #include <QFile>

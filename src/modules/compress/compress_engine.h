@@ -1,6 +1,7 @@
 #pragma once
 
 #include "imaging/codec.h"
+#include "models/file_text.h"
 
 #include <QList>
 #include <QString>
@@ -31,10 +32,6 @@ inline const QString screenshot = QStringLiteral("Captura");
 inline const QString document = QStringLiteral("Documento");
 inline const QString logo = QStringLiteral("Logo/Gráfico");
 } // namespace kinds
-
-// The last piece of a path, split at both "/" and "\" so Windows and Linux paths both give a
-// bare name.
-QString fileNameOf(const QString& path);
 
 // The kind of an image from its file name and its stored size (before any EXIF orientation
 // is applied). The first matching rule wins; the screenshot size rule comes before the
@@ -74,10 +71,6 @@ int mergeImageFiles(QStringList& files, const QStringList& added);
 // The accepted files directly inside `folder` (not recursive; links followed), in the order
 // of the listing. An empty list when the folder is missing.
 QStringList listFolderImages(const QString& folder);
-
-// Size text: "-" below 1 byte, else KB with one decimal or, from 1024 KB, MB with two; the
-// rounding is done in integers so exact ties go up (256 bytes give "0.3 KB").
-QString formatBytes(qint64 bytes);
 
 // Saving text: "NN.N% menos", clamped to 0..99.9, or "-" for a failed or empty result.
 QString reductionText(const CompressResult& result);

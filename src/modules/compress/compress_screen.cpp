@@ -1,6 +1,5 @@
 #include "modules/compress/compress_screen.h"
 
-#include "app/theme.h"
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/drop_zone.h"
@@ -16,6 +15,7 @@
 #include "modules/compress/compress_batch.h"
 #include "platform/platform.h"
 #include "services/app_settings_service.h"
+#include "theme/theme.h"
 
 #include <QDir>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "modules/pdf/pdf_engine.h"
 
 #include "models/app_error.h"
-#include "modules/compress/compress_engine.h"
+#include "models/file_text.h"
 #include "modules/pdf/page_selection.h"
 #include "modules/pdf/pdf_document.h"
 #include "modules/pdf/pdf_images.h"

@@ -1,6 +1,5 @@
 #include "modules/pdf/pdf_screen.h"
 
-#include "app/theme.h"
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/drop_zone.h"
@@ -12,13 +11,14 @@
 #include "components/tool_header.h"
 #include "components/tool_page.h"
 #include "models/app_error.h"
-#include "modules/compress/compress_engine.h"
+#include "models/file_text.h"
 #include "modules/pdf/pdf_naming.h"
 #include "platform/files.h"
 #include "platform/icons.h"
 #include "platform/platform.h"
 #include "services/app_settings_service.h"
 #include "services/jobs.h"
+#include "theme/theme.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -1,6 +1,5 @@
 #include "modules/qr/qr_screen.h"
 
-#include "app/theme.h"
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/elided_label.h"
@@ -15,6 +14,7 @@
 #include "platform/platform.h"
 #include "services/app_settings_service.h"
 #include "services/jobs.h"
+#include "theme/theme.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

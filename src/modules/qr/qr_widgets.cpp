@@ -1,10 +1,10 @@
 #include "modules/qr/qr_widgets.h"
 
-#include "app/theme.h"
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/labels.h"
 #include "platform/icons.h"
+#include "theme/theme.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

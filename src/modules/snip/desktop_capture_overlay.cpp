@@ -1,6 +1,6 @@
 #include "modules/snip/desktop_capture_overlay.h"
 
-#include "app/theme.h"
+#include "theme/theme.h"
 
 #include <QFontMetrics>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
 #include "modules/snip/snip_editor_widgets.h"
 
-#include "app/theme.h"
 #include "components/buttons.h"
 #include "modules/snip/annotation_tools.h"
-#include "modules/snip/snip_editor.h"
 #include "modules/snip/snip_editor_ops.h"
+#include "modules/snip/snip_editor_view.h"
+#include "theme/theme.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,6 +1,5 @@
 #include "modules/snip/snip_screen.h"
 
-#include "app/theme.h"
 #include "components/buttons.h"
 #include "components/elided_label.h"
 #include "components/flow_layout.h"
@@ -12,11 +11,12 @@
 #include "models/app_error.h"
 #include "modules/snip/capture_service.h"
 #include "modules/snip/clipboard_export.h"
-#include "modules/snip/snip_editor.h"
+#include "modules/snip/snip_editor_view.h"
 #include "modules/snip/snip_files.h"
 #include "platform/platform.h"
 #include "services/app_settings_service.h"
 #include "services/jobs.h"
+#include "theme/theme.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -10,9 +10,10 @@
 #include <QRect>
 #include <QRectF>
 #include <QString>
-#include <QWidget>
 
 #include <optional>
+
+class QWidget;
 
 namespace zorbel {
 

@@ -1,4 +1,3 @@
-#include "app/theme.h"
 #include "components/drop_zone.h"
 #include "components/elided_label.h"
 #include "components/progress_ring.h"
@@ -10,6 +9,7 @@
 #include "services/app_settings_service.h"
 #include "support/fakes.h"
 #include "support/image_fixtures.h"
+#include "theme/theme.h"
 
 #include <QDir>
 #include <QDragEnterEvent>

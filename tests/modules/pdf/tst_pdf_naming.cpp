@@ -1,5 +1,5 @@
 #include "models/app_error.h"
-#include "modules/compress/compress_engine.h"
+#include "models/file_text.h"
 #include "modules/pdf/page_selection.h"
 #include "modules/pdf/pdf_naming.h"
 #include "platform/files.h"

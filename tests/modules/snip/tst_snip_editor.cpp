@@ -1,12 +1,12 @@
-#include "app/theme.h"
 #include "imaging/codec.h"
 #include "modules/snip/annotation_raster.h"
 #include "modules/snip/annotation_tools.h"
-#include "modules/snip/snip_editor.h"
 #include "modules/snip/snip_editor_ops.h"
+#include "modules/snip/snip_editor_view.h"
 #include "modules/snip/snip_editor_widgets.h"
 #include "platform/icons.h"
 #include "support/fakes.h"
+#include "theme/theme.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "imaging/codec.h"
 #include "modules/snip/annotation_tools.h"
-#include "modules/snip/snip_editor.h"
+#include "modules/snip/snip_editor_view.h"
 #include "platform/files.h"
 #include "support/image_fixtures.h"
 

@@ -1,7 +1,7 @@
 #include "app/main_window.h"
 #include "components/elided_label.h"
 #include "components/overlay_layer.h"
-#include "modules/snip/snip_editor.h"
+#include "modules/snip/snip_editor_view.h"
 #include "modules/snip/snip_screen.h"
 #include "services/app_settings_service.h"
 #include "support/fake_win32_api.h"

@@ -1,6 +1,5 @@
-#include "modules/snip/snip_editor.h"
+#include "modules/snip/snip_editor_view.h"
 
-#include "app/theme.h"
 #include "components/buttons.h"
 #include "components/flow_layout.h"
 #include "imaging/codec.h"
@@ -12,6 +11,7 @@
 #include "modules/snip/snip_files.h"
 #include "services/app_settings_service.h"
 #include "services/jobs.h"
+#include "theme/theme.h"
 
 #include <QColorSpace>
 #include <QGuiApplication>

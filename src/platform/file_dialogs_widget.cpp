@@ -1,4 +1,4 @@
-#include "platform/file_dialogs.h"
+#include "platform/file_dialogs_widget.h"
 
 #include <QFileDialog>
 

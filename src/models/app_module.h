@@ -6,6 +6,8 @@
 namespace zorbel {
 
 // The modules of the shell; the order is fixed (sidebar order, tables depend on it).
+// The shell, the sidebar and the home screen all read their names and icons from `appModules`;
+// the shell pairs each module with its screen (layout/app_shell.cpp).
 enum class AppModule { dashboard, snip, pdf, compress, qr, help, settings };
 
 struct AppModuleInfo {
@@ -14,6 +16,9 @@ struct AppModuleInfo {
     const char* label; // sidebar label (UTF-8)
     const char* icon;  // icon name in the rounded icon set
     bool productivity; // section "PRODUCTIVIDAD", else "CONFIGURACIÓN"
+
+    // The tools: the productivity modules besides the home screen, each with a quick card.
+    constexpr bool isTool() const { return productivity && module != AppModule::dashboard; }
 };
 
 inline constexpr std::array<AppModuleInfo, 7> appModules{{

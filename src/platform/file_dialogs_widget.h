@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/file_dialogs.h"
+
+namespace zorbel {
+
+// QFileDialog with the platform's native dialogs where it has them.
+class NativeFileDialogs final : public FileDialogs {
+public:
+    QStringList pickFiles(QWidget* parent, const QString& title, const QList<FileFilter>& filters,
+                          bool multiple) override;
+    QString pickFolder(QWidget* parent, const QString& title, const QString& initialFolder,
+                       const QString& confirmText) override;
+};
+
+} // namespace zorbel

@@ -1,0 +1,163 @@
+#include "platform/window_manager_widget.h"
+
+#include <QEvent>
+#include <QPalette>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <QWindowStateChangeEvent>
+
+namespace zorbel {
+
+// Turns the window's state-change events into maximise / un-maximise notifications.
+class QtWindowManager::StateWatcher final : public QObject {
+public:
+    StateWatcher(QtWindowManager* owner, QWidget* window) : QObject(window), owner_(owner) {
+        window->installEventFilter(this);
+    }
+    QtWindowManager* owner_;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange && owner_) {
+            auto* change = static_cast<QWindowStateChangeEvent*>(event);
+            const bool was = change->oldState() & Qt::WindowMaximized;
+            const bool now = static_cast<QWidget*>(watched)->windowState() & Qt::WindowMaximized;
+            if (now && !was)
+                owner_->notifyMaximize();
+            else if (was && !now)
+                owner_->notifyUnmaximize();
+        }
+        return false;
+    }
+};
+
+QtWindowManager::QtWindowManager(QWidget* window)
+    : window_(window), watcher_(new StateWatcher(this, window)) {}
+
+QtWindowManager::~QtWindowManager() {
+    if (watcher_)
+        watcher_->owner_ = nullptr;
+}
+
+void QtWindowManager::waitUntilReadyToShow(std::function<void()> ready) {
+    // The native window is created lazily on first show; configuring it from the event loop
+    // lets the caller go on at once, as the start-up sequence expects.
+    QPointer<QWidget> window = window_;
+    QTimer::singleShot(0, window_, [window, ready = std::move(ready)] {
+        if (window)
+            ready();
+    });
+}
+
+QRect QtWindowManager::bounds() const {
+    return window_->geometry();
+}
+void QtWindowManager::setBounds(const QRect& bounds) {
+    window_->setGeometry(bounds);
+}
+void QtWindowManager::setSize(const QSize& size) {
+    window_->resize(size);
+}
+void QtWindowManager::setPosition(const QPoint& position) {
+    window_->move(position);
+}
+
+void QtWindowManager::setBackgroundColor(const QColor& color) {
+    QPalette palette = window_->palette();
+    palette.setColor(QPalette::Window, color);
+    window_->setPalette(palette);
+    window_->setAutoFillBackground(true);
+}
+
+void QtWindowManager::setTitle(const QString& title) {
+    window_->setWindowTitle(title);
+}
+
+void QtWindowManager::setTitleBarHidden() {
+    if (window_->windowFlags() & Qt::FramelessWindowHint)
+        return;
+    const bool visible = window_->isVisible();
+    window_->setWindowFlag(Qt::FramelessWindowHint, true);
+    if (visible)
+        window_->show();
+}
+
+void QtWindowManager::setOpacity(double opacity) {
+    window_->setWindowOpacity(opacity);
+}
+void QtWindowManager::maximize() {
+    window_->setWindowState(window_->windowState() | Qt::WindowMaximized);
+}
+
+void QtWindowManager::unmaximize() {
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMaximized);
+}
+
+void QtWindowManager::minimize() {
+    window_->setWindowState(window_->windowState() | Qt::WindowMinimized);
+}
+
+void QtWindowManager::restore() {
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+}
+
+void QtWindowManager::setFullScreen(bool fullScreen) {
+    const Qt::WindowStates state = window_->windowState();
+    window_->setWindowState(fullScreen ? state | Qt::WindowFullScreen
+                                       : state & ~Qt::WindowFullScreen);
+}
+
+void QtWindowManager::show() {
+    if (window_->isMinimized())
+        restore();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void QtWindowManager::hide() {
+    window_->hide();
+}
+
+void QtWindowManager::focus() {
+    window_->activateWindow();
+    window_->setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void QtWindowManager::close() {
+    window_->close();
+}
+
+void QtWindowManager::setAlwaysOnTop(bool onTop) {
+    if (bool(window_->windowFlags() & Qt::WindowStaysOnTopHint) == onTop)
+        return;
+    const bool visible = window_->isVisible();
+    window_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    // Changing the flag re-creates the native window, which hides it.
+    if (visible)
+        window_->show();
+}
+
+bool QtWindowManager::startDragging() {
+    if (window_->isFullScreen())
+        return true; // ignored while full screen
+    QWindow* handle = window_->windowHandle();
+    return handle && handle->startSystemMove();
+}
+
+bool QtWindowManager::isMaximized() const {
+    return window_->isMaximized();
+}
+bool QtWindowManager::isMinimized() const {
+    return window_->isMinimized();
+}
+bool QtWindowManager::isFullScreen() const {
+    return window_->isFullScreen();
+}
+bool QtWindowManager::isVisible() const {
+    return window_->isVisible();
+}
+
+} // namespace zorbel
