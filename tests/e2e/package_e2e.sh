@@ -68,7 +68,7 @@ names_of() {
 [[ $(dpkg-deb -f "$deb" Package) == zorbel-tools ]] || fail "the package is not named zorbel-tools"
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "the package's version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-mapfile -t named < <(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*//; s/[[:space:]]//g' | grep -v '^$' | sort -u)
+mapfile -t named < <(tr ',|' '\n' <<<"$depends" | sed 's/(.*//; s/[[:space:]]//g' | grep -v '^$' | sort -u)
 declare -A in_depends=()
 for p in "${named[@]}"; do in_depends[$p]=1; done
 for plugin in qt6-qpa-plugins qt6-image-formats-plugins; do
