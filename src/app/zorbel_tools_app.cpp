@@ -1,6 +1,7 @@
 #include "app/zorbel_tools_app.h"
 
 #include "app/main_window.h"
+#include "app/qt_translations.h"
 #include "app/splash_screen.h"
 #include "app/theme.h"
 #include "app/window_placement.h"
@@ -18,6 +19,7 @@
 #include <QIcon>
 #include <QLocale>
 #include <cstdio>
+#include <cstring>
 
 namespace zorbel {
 
@@ -68,6 +70,13 @@ void applyWindowOptions(WindowManager& wm) {
 }
 
 int runZorbelTools(int argc, char** argv) {
+    // Answered before anything else, without a display, as installed programs do.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("Zorbel Tools %s\n", ZORBEL_VERSION);
+            return 0;
+        }
+    }
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
     // Without a display the toolkit would abort; say so in one line instead.
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
@@ -84,6 +93,9 @@ int runZorbelTools(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Zorbel Tools"));
     QApplication::setApplicationVersion(QStringLiteral(ZORBEL_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("zorbel-tools"));
+    // The whole interface is Spanish, Qt's own dialogs and menus included.
+    if (!installQtSpanishTexts())
+        std::fprintf(stderr, "zorbel-tools: no se pudieron cargar los textos de Qt en español\n");
 
     registerBackEnds(systemBackEnds());
     // The web service's host and signing secret come from the user's configuration file.

@@ -97,7 +97,7 @@ LicenseAgreementScreen::LicenseAgreementScreen(QWidget* parent) : QWidget(parent
                                 theme::mutedText, 14, QFont::Normal, this));
     header->addLayout(titles, 1);
 
-    auto* pill = new QLabel(QStringLiteral("Versión 1.0.6"), this);
+    auto* pill = new QLabel(QStringLiteral("Versión " ZORBEL_VERSION), this);
     pill->setObjectName(QStringLiteral("versionPill"));
     pill->setStyleSheet(QStringLiteral("color: %1; background: %2; border: 1px solid %3; "
                                        "border-radius: 14px; padding: 6px 14px; font-weight: 600;")

@@ -18,7 +18,7 @@ namespace zorbel {
 class SettingsScreen : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString installedVersion = QStringLiteral("1.0.6");
+    static inline const QString installedVersion = QStringLiteral(ZORBEL_VERSION);
     static constexpr qint64 installedBuild = 6;
 
     // Saves one tool's folder in the settings store.

@@ -21,12 +21,9 @@ if [[ ! -x $program ]]; then
   echo "FAIL: program '$program' does not exist or is not executable" >&2
   exit 2
 fi
-for tool in "${e2e_tools[@]}"; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "FAIL: required tool '$tool' is not installed" >&2
-    exit 2
-  fi
-done
+# shellcheck source=scripts/lib/commands.sh
+source "$e2e_here/../../scripts/lib/commands.sh"
+require_commands "${e2e_tools[@]}" || exit 2
 mkdir -p "$artifacts"
 
 work=$(mktemp -d "/tmp/zorbel-$e2e_name-e2e.XXXXXX")

@@ -92,8 +92,8 @@ void SettingsScreenTest::showsStoredFoldersAndStartState() {
     QCOMPARE(screen.resetButton()->text(), QStringLiteral("Restablecer carpetas predeterminadas"));
 
     QVERIFY(!screen.checkingUpdates);
-    QCOMPARE(chipTexts(screen),
-             (QStringList{"Instalada: 1.0.6", "Servidor: Sin consultar", "Estado: No comprobado"}));
+    QCOMPARE(chipTexts(screen), (QStringList{"Instalada: " ZORBEL_VERSION,
+                                             "Servidor: Sin consultar", "Estado: No comprobado"}));
     QVERIFY(!downloadShown(screen));
     QCOMPARE(screen.updatesCard()->checkButton()->text(), QStringLiteral("Buscar"));
     QCOMPARE(screen.updatesCard()->description(),
@@ -248,8 +248,8 @@ void SettingsScreenTest::versionCheck() {
     QCOMPARE(screen.updateStatus, status);
     QCOMPARE(screen.serverVersion, server);
     QCOMPARE(screen.downloadUrl, link);
-    QCOMPARE(chipTexts(screen),
-             (QStringList{"Instalada: 1.0.6", "Servidor: " + server, "Estado: " + status}));
+    QCOMPARE(chipTexts(screen), (QStringList{"Instalada: " ZORBEL_VERSION, "Servidor: " + server,
+                                             "Estado: " + status}));
     QCOMPARE(downloadShown(screen), download);
     QCOMPARE(screen.updatesCard()->checkButton()->text(), QStringLiteral("Buscar"));
     QVERIFY(screen.updatesCard()->checkButton()->isEnabled());

@@ -18,12 +18,9 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 compiler=x86_64-w64-mingw32-g++-posix
 command -v "$compiler" >/dev/null || compiler=x86_64-w64-mingw32-g++
-for tool in "$compiler" "$wine" "$wineserver" Xvfb xrandr import convert cmp; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "FAIL: required tool '$tool' is not installed (scripts/install-deps)" >&2
-    exit 2
-  fi
-done
+# shellcheck source=scripts/lib/commands.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/commands.sh"
+require_commands "$compiler" "$wine" "$wineserver" Xvfb xrandr import convert cmp || exit 2
 
 work=$build_dir/wine
 mkdir -p "$work"

@@ -1,14 +1,17 @@
 // Build-time generator for Zorbel Tools' bitmap assets.
 //
 // Usage: asset-generator OUTPUT_DIR
+//        asset-generator --icon SIZE FILE   (only the program icon, SIZE pixels square)
 //
 // Draws the brand logo, the program icon and the Snip header picture with QPainter and writes
 // them as PNG files into OUTPUT_DIR. Everything is vector-drawn here so the pictures can be
 // re-rendered at any size without keeping binary files in the repository.
 
 #include <QBrush>
+#include <QByteArray>
 #include <QColor>
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -280,13 +283,13 @@ QImage renderLogo(const QString& boldFamily, const QString& semiBoldFamily) {
     return image;
 }
 
-QImage renderIcon() {
-    constexpr int kSize = 256;
-    QImage image = transparentImage(kSize, kSize);
+QImage renderIcon(int size = 256) {
+    QImage image = transparentImage(size, size);
     QPainter p(&image);
     setupPainter(p);
     // A small margin matches the optical size of other icons in launchers and task bars.
-    drawMark(p, QRectF(12.0, 12.0, kSize - 24.0, kSize - 24.0));
+    const double margin = size * 12.0 / 256.0;
+    drawMark(p, QRectF(margin, margin, size - 2 * margin, size - 2 * margin));
     p.end();
     return image;
 }
@@ -472,14 +475,26 @@ bool writeImage(const QImage& image, const QString& dir, const QString& name) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: asset-generator OUTPUT_DIR\n");
+    const bool iconOnly = argc == 4 && QByteArray(argv[1]) == "--icon";
+    if (argc != 2 && !iconOnly) {
+        std::fprintf(stderr, "usage: asset-generator OUTPUT_DIR\n"
+                             "       asset-generator --icon SIZE FILE\n");
         return 2;
     }
 
     // Runs during the build, usually without a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (iconOnly) {
+        // The program's icon at one size of the desktop's icon theme, drawn at that size.
+        const int size = QByteArray(argv[2]).toInt();
+        const QFileInfo file(QString::fromLocal8Bit(argv[3]));
+        if (size < 16 || size > 1024 || !QDir().mkpath(file.absolutePath())) {
+            std::fprintf(stderr, "asset-generator: bad icon size or folder\n");
+            return 2;
+        }
+        return writeImage(renderIcon(size), file.absolutePath(), file.fileName()) ? 0 : 1;
+    }
     const QString outputDir = QString::fromLocal8Bit(argv[1]);
     if (!QDir().mkpath(outputDir)) {
         std::fprintf(stderr, "asset-generator: cannot create directory %s\n",
