@@ -139,7 +139,6 @@ inline constexpr QRgb dragHandleDragging = 0x3DFFFFFF; // white at 24 %
 inline constexpr QRgb floatingLabelFill = 0xF01B2742;
 inline constexpr int mergeRowRadius = 12;
 inline constexpr int mergeRowGap = 6;
-inline constexpr int pdfListIconSize = 24;
 
 inline QColor color(QRgb argb) {
     return QColor::fromRgba(argb);
