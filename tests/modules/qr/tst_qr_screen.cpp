@@ -31,37 +31,19 @@ class QrScreenTest : public QObject {
 private Q_SLOTS:
     void initTestCase() { applyTestTheme(); }
     void opensWithTheInitialState();
-    void typingRefreshesThePreviewAndValuesSurviveTypeChanges();
+    void typingRefreshesThePreviewAndTypesSwapTheFields();
     void multiLineFieldsTakeTheirLines();
-    void generatedPasswordsReplaceTheField();
+    void generatedPasswordFillsTheField();
     void settingsPanelSwitchesAndKeepsTheForm();
     void colorChipsAndCustomColors();
     void colorDialogAnswers();
     void logoControls();
     void exportWritesWhatThePreviewShows();
-    void exportMessagesAndOpenLocation();
-    void closingTheScreenLetsTheExportFinish();
+    void openLocationFollowsTheLastExport();
     void iconNamesHaveGlyphs();
 };
 
 namespace {
-
-// File dialogs that also keep the filters they were given.
-class RecordingDialogs final : public FileDialogs {
-public:
-    QStringList pickFiles(QWidget*, const QString&, const QList<FileFilter>& filters,
-                          bool multiple) override {
-        lastFilters = filters;
-        lastMultiple = multiple;
-        return nextFiles;
-    }
-    QString pickFolder(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
-    }
-    QStringList nextFiles;
-    QList<FileFilter> lastFilters;
-    bool lastMultiple = true;
-};
 
 QStringList labelsOf(const QrScreen& screen) {
     QStringList labels;
@@ -80,7 +62,7 @@ void chooseType(QrScreen& screen, const QString& type) {
 // Starts an export the way the button does and waits for its outcome.
 void exportAndWait(QrScreen& screen) {
     QTest::mouseClick(screen.exportButton(), Qt::LeftButton);
-    QTRY_COMPARE(screen.pendingExports, 0);
+    QTRY_COMPARE(screen.session().pendingExports(), 0);
 }
 
 QStringList checkedLabels(const std::vector<QrColorChip*>& chips) {
@@ -98,15 +80,9 @@ void QrScreenTest::opensWithTheInitialState() {
     FakePlatform platform;
     platform.preferences->values.insert(AppSettingsService::qrKey, QStringLiteral("/x/qr"));
     QrScreen screen;
-    QCOMPARE(screen.outputFolder, QStringLiteral("/x/qr"));
-    QCOMPARE(screen.qrType, QStringLiteral("Texto"));
-    QCOMPARE(screen.inputs, QrInputs{});
-    QCOMPARE(screen.status, QStringLiteral("Escribe contenido para generar un QR."));
-    QCOMPARE(screen.statusLabel()->text(), screen.status);
+    QCOMPARE(screen.session().outputFolder(), QStringLiteral("/x/qr"));
+    QCOMPARE(screen.statusLabel()->text(), QStringLiteral("Escribe contenido para generar un QR."));
     QCOMPARE(screen.statusLabel()->maxLines(), 2);
-    QVERIFY(!screen.showSettings && !screen.includeLogo && !screen.customLogoPath);
-    QCOMPARE(screen.qrColor, 0xFF000000u);
-    QCOMPARE(screen.backgroundColor, 0xFFFFFFFFu);
 
     QStringList items;
     for (int i = 0; i < screen.typeSelector()->count(); ++i)
@@ -133,22 +109,20 @@ void QrScreenTest::opensWithTheInitialState() {
     }
 }
 
-void QrScreenTest::typingRefreshesThePreviewAndValuesSurviveTypeChanges() {
+void QrScreenTest::typingRefreshesThePreviewAndTypesSwapTheFields() {
     FakePlatform platform;
     QrScreen screen;
-    int refreshes = 0;
-    connect(&screen, &QrScreen::changed, [&] { ++refreshes; });
+    const QrSession& session = screen.session();
+    int changes = 0;
+    connect(&screen.session(), &QrSession::changed, [&] { ++changes; });
     QTest::keyClicks(screen.fields()[0]->editor(), QStringLiteral("ana@x.cr"));
-    QCOMPARE(refreshes, 8); // one per keystroke
-    QCOMPARE(screen.inputs.contentInput, QStringLiteral("ana@x.cr"));
+    QCOMPARE(changes, 8); // one per keystroke
+    QCOMPARE(session.inputs().contentInput, QStringLiteral("ana@x.cr"));
     QVERIFY(screen.previewArea()->isVisibleTo(&screen));
     QVERIFY(!screen.previewPlaceholder()->isVisibleTo(&screen));
-    QCOMPARE(screen.shownSymbol().size, encodeQrSymbol(QStringLiteral("ana@x.cr")).size);
-    QCOMPARE(screen.shownSymbol().modules, encodeQrSymbol(QStringLiteral("ana@x.cr")).modules);
 
-    screen.status = QStringLiteral("antes");
     chooseType(screen, QStringLiteral("URL"));
-    QCOMPARE(screen.qrType, QStringLiteral("URL"));
+    QCOMPARE(session.qrType(), QStringLiteral("URL"));
     QCOMPARE(labelsOf(screen), QStringList{QStringLiteral("URL")});
     QCOMPARE(screen.fields()[0]->text(), QStringLiteral("ana@x.cr"));
     chooseType(screen, QStringLiteral("Correo"));
@@ -156,9 +130,6 @@ void QrScreenTest::typingRefreshesThePreviewAndValuesSurviveTypeChanges() {
     QCOMPARE(screen.fields()[0]->lines(), 1);
     QVERIFY(qobject_cast<QLineEdit*>(screen.fields()[0]->editor()));
     QCOMPARE(screen.fields()[0]->text(), QStringLiteral("ana@x.cr"));
-    QCOMPARE(screen.qrData(), QStringLiteral("mailto:ana@x.cr"));
-    QCOMPARE(screen.shownSymbol().modules,
-             encodeQrSymbol(QStringLiteral("mailto:ana@x.cr")).modules);
 
     chooseType(screen, QStringLiteral("Evento"));
     QCOMPARE(labelsOf(screen),
@@ -169,15 +140,12 @@ void QrScreenTest::typingRefreshesThePreviewAndValuesSurviveTypeChanges() {
     QTest::keyClicks(screen.fields()[0]->editor(), QStringLiteral("Cita"));
     QTest::keyClicks(screen.fields()[1]->editor(), QStringLiteral("2026-06-18 09:00"));
     QVERIFY(screen.previewArea()->isVisibleTo(&screen));
+    QCOMPARE(session.inputs().eventStartInput, QStringLiteral("2026-06-18 09:00"));
     chooseType(screen, QStringLiteral("Texto"));
     QCOMPARE(screen.fields()[0]->text(), QStringLiteral("ana@x.cr"));
     chooseType(screen, QStringLiteral("Evento"));
     QCOMPARE(screen.fields()[0]->text(), QStringLiteral("Cita"));
     QCOMPARE(screen.fields()[1]->text(), QStringLiteral("2026-06-18 09:00"));
-    QCOMPARE(screen.status, QStringLiteral("antes"));
-
-    screen.setQrType(QString()); // an empty choice
-    QCOMPARE(screen.qrType, QStringLiteral("Texto"));
 }
 
 void QrScreenTest::multiLineFieldsTakeTheirLines() {
@@ -192,7 +160,7 @@ void QrScreenTest::multiLineFieldsTakeTheirLines() {
     QTest::keyClicks(content, QStringLiteral("uno"));
     QTest::keyClick(content, Qt::Key_Return);
     QTest::keyClicks(content, QStringLiteral("dos"));
-    QCOMPARE(screen.inputs.contentInput, QStringLiteral("uno\ndos"));
+    QCOMPARE(screen.session().inputs().contentInput, QStringLiteral("uno\ndos"));
     QCOMPARE(content->height(), sixLines); // as tall from the start, not growing
 
     chooseType(screen, QStringLiteral("WhatsApp"));
@@ -208,7 +176,7 @@ void QrScreenTest::multiLineFieldsTakeTheirLines() {
     QCOMPARE(number->placeholderText(), QStringLiteral("50688888888"));
     QTest::keyClicks(number, QStringLiteral("506"));
     QTest::keyClick(number, Qt::Key_Return);
-    QCOMPARE(screen.inputs.whatsappNumberInput, QStringLiteral("506"));
+    QCOMPARE(screen.session().inputs().whatsappNumberInput, QStringLiteral("506"));
 
     chooseType(screen, QStringLiteral("Evento"));
     auto* description = qobject_cast<QPlainTextEdit*>(screen.fields()[4]->editor());
@@ -216,7 +184,7 @@ void QrScreenTest::multiLineFieldsTakeTheirLines() {
     QCOMPARE(fourLines - description->height(), lineSpacing);
 }
 
-void QrScreenTest::generatedPasswordsReplaceTheField() {
+void QrScreenTest::generatedPasswordFillsTheField() {
     FakePlatform platform;
     QrScreen screen;
     chooseType(screen, QStringLiteral("Contraseña"));
@@ -224,21 +192,10 @@ void QrScreenTest::generatedPasswordsReplaceTheField() {
     QVERIFY(screen.generatePasswordButton());
     QCOMPARE(screen.generatePasswordButton()->text(), QStringLiteral("Generar contraseña"));
     QTest::keyClicks(screen.fields()[0]->editor(), QStringLiteral("vieja"));
-
-    QStringList passwords;
-    for (int i = 0; i < 2; ++i) {
-        screen.status.clear();
-        QTest::mouseClick(screen.generatePasswordButton(), Qt::LeftButton);
-        QCOMPARE(screen.status, QStringLiteral("Contraseña generada."));
-        QCOMPARE(screen.inputs.passwordInput.size(), 18);
-        QCOMPARE(screen.fields()[0]->text(), screen.inputs.passwordInput);
-        QCOMPARE(screen.qrData(), screen.inputs.passwordInput);
-        QCOMPARE(screen.shownSymbol().modules, encodeQrSymbol(screen.inputs.passwordInput).modules);
-        for (const QChar c : screen.inputs.passwordInput)
-            QVERIFY(QString::fromLatin1(passwordAlphabet).contains(c));
-        passwords << screen.inputs.passwordInput;
-    }
-    QVERIFY(passwords[0] != passwords[1]);
+    QTest::mouseClick(screen.generatePasswordButton(), Qt::LeftButton);
+    QCOMPARE(screen.session().inputs().passwordInput.size(), 18);
+    QCOMPARE(screen.fields()[0]->text(), screen.session().inputs().passwordInput);
+    QCOMPARE(screen.statusLabel()->text(), QStringLiteral("Contraseña generada."));
 }
 
 void QrScreenTest::settingsPanelSwitchesAndKeepsTheForm() {
@@ -246,13 +203,13 @@ void QrScreenTest::settingsPanelSwitchesAndKeepsTheForm() {
     QrScreen screen;
     QTest::keyClicks(screen.fields()[0]->editor(), QStringLiteral("hola"));
     QTest::mouseClick(screen.settingsButton(), Qt::LeftButton);
-    QVERIFY(screen.showSettings);
+    QVERIFY(screen.session().showSettings());
     QCOMPARE(screen.leftPanel()->currentWidget(), screen.settingsPanel());
     QCOMPARE(screen.backButton()->toolTip(), QStringLiteral("Volver"));
     QCOMPARE(screen.applyAndBackButton()->text(), QStringLiteral("Aplicar y volver"));
     QVERIFY(screen.previewArea()->isVisibleTo(&screen)); // the preview stays on the right
     QTest::mouseClick(screen.backButton(), Qt::LeftButton);
-    QVERIFY(!screen.showSettings);
+    QVERIFY(!screen.session().showSettings());
     QCOMPARE(screen.leftPanel()->currentWidget(), screen.formPanel());
     QCOMPARE(screen.fields()[0]->text(), QStringLiteral("hola"));
 }
@@ -260,11 +217,11 @@ void QrScreenTest::settingsPanelSwitchesAndKeepsTheForm() {
 void QrScreenTest::colorChipsAndCustomColors() {
     FakePlatform platform;
     QrScreen screen;
+    QrSession& session = screen.session();
     QStringList asked;
-    std::optional<QString> answer;
-    screen.askColor = [&](const QString& title, const QString& current) {
+    session.askColor = [&](const QString& title, const QString& current) {
         asked << title + QLatin1Char('|') + current;
-        return answer;
+        return std::optional<QString>(QStringLiteral("#abc"));
     };
     QCOMPARE(checkedLabels(screen.qrColorChips()), QStringList{QStringLiteral("Negro")});
     QCOMPARE(checkedLabels(screen.backgroundChips()), QStringList{QStringLiteral("Blanco")});
@@ -277,44 +234,28 @@ void QrScreenTest::colorChipsAndCustomColors() {
     QCOMPARE(screen.customBackgroundButton()->text(),
              QStringLiteral("Fondo personalizado #FFFFFF"));
 
-    screen.setShowSettings(true);
+    session.setShowSettings(true);
     QTest::mouseClick(screen.qrColorChips()[1], Qt::LeftButton); // Azul
-    QCOMPARE(screen.qrColor, 0xFF0B4EA2u);
+    QCOMPARE(session.qrColor(), 0xFF0B4EA2u);
     QTest::mouseClick(screen.qrColorChips()[1], Qt::LeftButton); // again: stays chosen
     QCOMPARE(checkedLabels(screen.qrColorChips()), QStringList{QStringLiteral("Azul")});
     QCOMPARE(screen.customQrColorButton()->text(), QStringLiteral("Color personalizado #0B4EA2"));
 
-    screen.status = QStringLiteral("antes");
-    answer = QStringLiteral("   ");
+    // A custom colour that matches no preset leaves every chip of its group unselected.
     QTest::mouseClick(screen.customQrColorButton(), Qt::LeftButton);
     QCOMPARE(asked, QStringList{QStringLiteral("Color del QR|#0B4EA2")});
-    QCOMPARE(screen.qrColor, 0xFF0B4EA2u);
-    QCOMPARE(screen.status, QStringLiteral("antes"));
-    answer.reset(); // cancelled
-    screen.chooseCustomColor(true);
-    QCOMPARE(screen.status, QStringLiteral("antes"));
-
-    answer = QStringLiteral("#12345");
-    screen.chooseCustomColor(true);
-    QCOMPARE(screen.qrColor, 0xFF0B4EA2u);
-    QCOMPARE(screen.status, QStringLiteral("Color inválido. Usa formato #RRGGBB."));
-
-    answer = QStringLiteral("#abc");
-    screen.chooseCustomColor(true);
-    QCOMPARE(screen.qrColor, 0xFFAABBCCu);
-    QCOMPARE(screen.status, QStringLiteral("Color actualizado."));
+    QCOMPARE(session.qrColor(), 0xFFAABBCCu);
     QCOMPARE(checkedLabels(screen.qrColorChips()), QStringList{});
+    QCOMPARE(screen.statusLabel()->text(), QStringLiteral("Color actualizado."));
 
-    answer = QStringLiteral("eaf6ff");
     QTest::mouseClick(screen.customBackgroundButton(), Qt::LeftButton);
     QCOMPARE(asked.last(), QStringLiteral("Color de fondo|#FFFFFF"));
-    QCOMPARE(screen.backgroundColor, 0xFFEAF6FFu);
-    QCOMPARE(checkedLabels(screen.backgroundChips()), QStringList{QStringLiteral("Azul claro")});
     QCOMPARE(screen.customBackgroundButton()->text(),
-             QStringLiteral("Fondo personalizado #EAF6FF"));
-    QTest::mouseClick(screen.backgroundChips()[3], Qt::LeftButton);
-    QCOMPARE(screen.backgroundColor, 0xFFFFF8E8u);
-    QCOMPARE(screen.style().backgroundColor, 0xFFFFF8E8u);
+             QStringLiteral("Fondo personalizado #AABBCC"));
+    QCOMPARE(checkedLabels(screen.backgroundChips()), QStringList{});
+    QTest::mouseClick(screen.backgroundChips()[1], Qt::LeftButton);
+    QCOMPARE(session.backgroundColor(), 0xFFEAF6FFu);
+    QCOMPARE(checkedLabels(screen.backgroundChips()), QStringList{QStringLiteral("Azul claro")});
 }
 
 void QrScreenTest::colorDialogAnswers() {
@@ -362,87 +303,53 @@ void QrScreenTest::colorDialogAnswers() {
 
 void QrScreenTest::logoControls() {
     FakePlatform platform;
-    auto dialogs = std::make_unique<RecordingDialogs>();
-    RecordingDialogs* picker = dialogs.get();
-    Platform::setDialogs(std::move(dialogs));
     QTemporaryDir dir;
     QrScreen screen;
+    const QrSession& session = screen.session();
     QTest::keyClicks(screen.fields()[0]->editor(), QStringLiteral("logo"));
     QVERIFY(!screen.removeLogoButton()->isEnabled());
 
     QTest::mouseClick(screen.includeLogoChip(), Qt::LeftButton);
-    QVERIFY(screen.includeLogo);
+    QVERIFY(session.includeLogo());
     QVERIFY(screen.removeLogoButton()->isEnabled());
-    QTRY_VERIFY(!screen.loadingLogo());
-    QVERIFY(!screen.shownLogo().isNull()); // the built-in icon
-    QCOMPARE(screen.shownLogo().size, QSizeF(48, 48));
     QTest::mouseClick(screen.removeLogoButton(), Qt::LeftButton);
-    QVERIFY(!screen.includeLogo);
-    QCOMPARE(screen.status, QStringLiteral("Logo retirado."));
+    QVERIFY(!session.includeLogo());
+    QVERIFY(!screen.includeLogoChip()->isChecked());
+    QCOMPARE(screen.statusLabel()->text(), QStringLiteral("Logo retirado."));
     QVERIFY(!screen.removeLogoButton()->isEnabled());
-
-    screen.status = QStringLiteral("antes");
-    QTest::mouseClick(screen.customLogoButton(), Qt::LeftButton); // cancelled
-    QCOMPARE(picker->lastFilters.size(), 1);
-    QCOMPARE(picker->lastFilters[0].name, QStringLiteral("Logo"));
-    QCOMPARE(picker->lastFilters[0].extensions,
-             (QStringList{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                          QStringLiteral("webp")}));
-    QVERIFY(!picker->lastMultiple);
-    QCOMPARE(screen.status, QStringLiteral("antes"));
-    QVERIFY(!screen.includeLogo && !screen.customLogoPath);
 
     const QString logoPath = joinPath(dir.path(), QStringLiteral("mio.png"));
     QImage red(30, 20, QImage::Format_RGB32);
     red.fill(Qt::red);
     QVERIFY(red.save(logoPath));
-    picker->nextFiles = {logoPath};
+    platform.dialogs->nextFiles = {logoPath};
     QTest::mouseClick(screen.customLogoButton(), Qt::LeftButton);
-    QCOMPARE(screen.customLogoPath, std::optional<QString>(logoPath));
-    QVERIFY(screen.includeLogo);
+    QCOMPARE(session.customLogoPath(), std::optional<QString>(logoPath));
     QVERIFY(screen.includeLogoChip()->isChecked());
-    QCOMPARE(screen.status, QStringLiteral("Logo personalizado cargado."));
-    QTRY_VERIFY(!screen.loadingLogo());
-    QCOMPARE(screen.shownLogo().size, QSizeF(30, 20));
 
     // Switching the chip off keeps the custom file: "Quitar logo" stays enabled.
     QTest::mouseClick(screen.includeLogoChip(), Qt::LeftButton);
-    QVERIFY(!screen.includeLogo);
+    QVERIFY(!session.includeLogo());
     QVERIFY(screen.removeLogoButton()->isEnabled());
-    screen.removeLogo();
-    QVERIFY(!screen.customLogoPath && !screen.includeLogo);
-
-    // A file that is no image: an empty plate, and the screen keeps working.
-    const QString broken = joinPath(dir.path(), QStringLiteral("roto.png"));
-    QVERIFY(writeBytes(broken, "no"));
-    picker->nextFiles = {broken};
-    screen.selectCustomLogo();
-    QVERIFY(screen.includeLogo);
-    QTRY_VERIFY(!screen.loadingLogo());
-    QVERIFY(screen.shownLogo().isNull());
-    screen.outputFolder = dir.path();
-    exportAndWait(screen);
-    QVERIFY2(screen.status.startsWith(QStringLiteral("QR exportado correctamente: ")),
-             qPrintable(screen.status));
 }
 
 void QrScreenTest::exportWritesWhatThePreviewShows() {
     FakePlatform platform;
     QTemporaryDir dir;
     QrScreen screen;
-    screen.outputFolder = dir.path();
+    QrSession& session = screen.session();
+    session.setOutputFolder(dir.path());
     // Typed text beyond ASCII, as an input method would insert it.
     qobject_cast<QPlainTextEdit*>(screen.fields()[0]->editor())
         ->insertPlainText(QStringLiteral("Año ñandú"));
-    QCOMPARE(screen.inputs.contentInput, QStringLiteral("Año ñandú"));
-    screen.setQrColor(0xFF6A35B1u);
-    screen.setBackgroundColor(0xFFEAFBF3u);
-    screen.setIncludeLogo(true);
+    QCOMPARE(session.inputs().contentInput, QStringLiteral("Año ñandú"));
+    session.setQrColor(0xFF6A35B1u);
+    session.setBackgroundColor(0xFFEAFBF3u);
+    session.setIncludeLogo(true);
     exportAndWait(screen);
-    QTRY_VERIFY(!screen.loadingLogo());
-    QVERIFY2(screen.status.startsWith(QStringLiteral("QR exportado correctamente: ")),
-             qPrintable(screen.status));
-    const QString path = screen.status.mid(28);
+    QTRY_VERIFY(!session.loadingLogo());
+    QVERIFY2(session.statusShowsOutput(), qPrintable(session.status()));
+    const QString path = session.lastOutputPath();
     QCOMPARE(QFileInfo(path).absolutePath(), QDir(dir.path()).absolutePath());
     const QImage exported = QImage(path).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(exported.size(), QSize(1472, 1472));
@@ -466,62 +373,24 @@ void QrScreenTest::exportWritesWhatThePreviewShows() {
     QCOMPARE(scan.out, QStringLiteral("Año ñandú").toUtf8());
 }
 
-void QrScreenTest::exportMessagesAndOpenLocation() {
+void QrScreenTest::openLocationFollowsTheLastExport() {
     FakePlatform platform;
     QTemporaryDir dir;
-    const QString folder = joinPath(dir.path(), QStringLiteral("nueva/QR"));
-    platform.preferences->values.insert(AppSettingsService::qrKey, folder);
     QrScreen screen;
-    QTest::mouseClick(screen.exportButton(), Qt::LeftButton);
-    QCOMPARE(screen.status, QStringLiteral("No hay contenido para exportar."));
-    QVERIFY(!QFileInfo::exists(folder));
-
-    // A blank copy of the folder is read again from the store; the missing folder is created.
-    screen.outputFolder = QStringLiteral("  ");
+    screen.session().setOutputFolder(dir.path());
+    chooseType(screen, QStringLiteral("Contraseña"));
     QTest::keyClicks(screen.fields()[0]->editor(), QStringLiteral("hola"));
     exportAndWait(screen);
-    QVERIFY2(screen.status.startsWith(QStringLiteral("QR exportado correctamente: ")),
-             qPrintable(screen.status));
-    const QString first = screen.status.mid(28);
-    QCOMPARE(QFileInfo(first).absolutePath(), QDir(folder).absolutePath());
+    const QString path = screen.session().lastOutputPath();
+    QVERIFY2(QFileInfo::exists(path), qPrintable(screen.statusLabel()->text()));
+    QCOMPARE(screen.statusLabel()->text(), QStringLiteral("QR exportado correctamente: ") + path);
     QVERIFY(screen.openLocationButton()->isEnabled());
     QTest::mouseClick(screen.openLocationButton(), Qt::LeftButton);
-    QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("show:") + first});
+    QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("show:") + path});
 
-    // Two clicks in a row: two files, and the status names the later one.
-    QTest::mouseClick(screen.exportButton(), Qt::LeftButton);
-    exportAndWait(screen);
-    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
-    const QString last = screen.status.mid(28);
-    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name).last(), QFileInfo(last).fileName());
-
-    chooseType(screen, QStringLiteral("Contraseña"));
-    QVERIFY(screen.openLocationButton()->isEnabled()); // a type change keeps the status
+    // The next status turns the button off.
     QTest::mouseClick(screen.generatePasswordButton(), Qt::LeftButton);
     QVERIFY(!screen.openLocationButton()->isEnabled());
-    screen.openOutputFolder(); // disabled: nothing is started
-    QCOMPARE(platform.fileManager->calls.size(), 1);
-
-    // A file where the folder should be.
-    const QString blocker = joinPath(dir.path(), QStringLiteral("archivo"));
-    QVERIFY(writeBytes(blocker, "x"));
-    screen.outputFolder = joinPath(blocker, QStringLiteral("QR"));
-    exportAndWait(screen);
-    QVERIFY2(screen.status.startsWith(QStringLiteral("Error al exportar: Exception: ")),
-             qPrintable(screen.status));
-    QVERIFY(!screen.openLocationButton()->isEnabled());
-    QCOMPARE(QFileInfo(blocker).size(), qint64(1));
-}
-
-void QrScreenTest::closingTheScreenLetsTheExportFinish() {
-    FakePlatform platform;
-    QTemporaryDir dir;
-    auto* screen = new QrScreen;
-    screen->outputFolder = dir.path();
-    QTest::keyClicks(screen->fields()[0]->editor(), QStringLiteral("adios"));
-    screen->exportPng();
-    delete screen;
-    QTRY_COMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
 }
 
 void QrScreenTest::iconNamesHaveGlyphs() {

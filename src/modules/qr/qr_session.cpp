@@ -1,0 +1,214 @@
+#include "modules/qr/qr_session.h"
+
+#include "models/app_error.h"
+#include "modules/qr/qr_colors.h"
+#include "modules/qr/qr_export.h"
+#include "platform/platform.h"
+#include "services/app_settings_service.h"
+#include "services/jobs.h"
+
+namespace zorbel {
+
+QrSession::QrSession(QObject* parent) : QObject(parent) {
+    loadOutputFolder();
+}
+
+QrSession::~QrSession() = default;
+
+QString QrSession::qrData() const {
+    return zorbel::qrData(qrType_, inputs_);
+}
+
+void QrSession::setStatus(const QString& text) {
+    status_ = text;
+    statusShowsOutput_ = false;
+}
+
+void QrSession::update() {
+    const QString payload = qrData();
+    if (payload != encodedPayload_ || (symbol_.isEmpty() && !payload.isEmpty())) {
+        encodedPayload_ = payload;
+        symbol_ = encodeQrSymbol(payload);
+    }
+    updateLogo();
+    Q_EMIT changed();
+}
+
+void QrSession::loadOutputFolder() {
+    try {
+        outputFolder_ = AppSettingsService::getQrOutputFolder();
+    } catch (const AppError&) {
+        // No store: the folder is asked for again at export.
+    }
+    update();
+}
+
+void QrSession::setOutputFolder(const QString& folder) {
+    outputFolder_ = folder;
+    update();
+}
+
+void QrSession::setQrType(const QString& type) {
+    qrType_ = type.isEmpty() ? QStringLiteral("Texto") : type;
+    update();
+}
+
+void QrSession::setInput(QrInputField field, const QString& text) {
+    inputs_.*field = text;
+    update();
+}
+
+void QrSession::generatePassword() {
+    inputs_.passwordInput = zorbel::generatePassword();
+    setStatus(QStringLiteral("Contraseña generada."));
+    update();
+}
+
+void QrSession::setShowSettings(bool value) {
+    showSettings_ = value;
+    update();
+}
+
+void QrSession::setQrColor(QrArgb color) {
+    qrColor_ = color;
+    update();
+}
+
+void QrSession::setBackgroundColor(QrArgb color) {
+    backgroundColor_ = color;
+    update();
+}
+
+void QrSession::chooseCustomColor(bool forCode) {
+    const QString title =
+        forCode ? QStringLiteral("Color del QR") : QStringLiteral("Color de fondo");
+    const std::optional<QString> answer =
+        askColor ? askColor(title, colorToHex(forCode ? qrColor_ : backgroundColor_))
+                 : std::nullopt;
+    if (!answer || answer->trimmed().isEmpty())
+        return;
+    const std::optional<QrArgb> color = colorFromHex(*answer);
+    if (!color) {
+        setStatus(QStringLiteral("Color inválido. Usa formato #RRGGBB."));
+    } else {
+        (forCode ? qrColor_ : backgroundColor_) = *color;
+        setStatus(QStringLiteral("Color actualizado."));
+    }
+    update();
+}
+
+void QrSession::setIncludeLogo(bool value) {
+    includeLogo_ = value;
+    update();
+}
+
+void QrSession::selectCustomLogo() {
+    QStringList chosen;
+    try {
+        chosen = Platform::dialogs().pickFiles(dialogParent, QStringLiteral("Logo propio"),
+                                               {{QStringLiteral("Logo"),
+                                                 {QStringLiteral("png"), QStringLiteral("jpg"),
+                                                  QStringLiteral("jpeg"), QStringLiteral("webp")}}},
+                                               false);
+    } catch (const AppError& error) {
+        setStatus(QStringLiteral("Error: ") + error.text());
+        update();
+        return;
+    }
+    if (chosen.isEmpty() || chosen.first().isEmpty())
+        return;
+    customLogoPath_ = chosen.first();
+    includeLogo_ = true;
+    setStatus(QStringLiteral("Logo personalizado cargado."));
+    update();
+}
+
+void QrSession::removeLogo() {
+    customLogoPath_.reset();
+    includeLogo_ = false;
+    setStatus(QStringLiteral("Logo retirado."));
+    update();
+}
+
+void QrSession::exportPng() {
+    const QString payload = qrData();
+    if (payload.isEmpty()) {
+        setStatus(QStringLiteral("No hay contenido para exportar."));
+        update();
+        return;
+    }
+    QString folder = outputFolder_.trimmed();
+    if (folder.isEmpty()) {
+        try {
+            folder = AppSettingsService::getQrOutputFolder().trimmed();
+        } catch (const AppError& error) {
+            setStatus(QStringLiteral("Error al exportar: ") + error.text());
+            update();
+            return;
+        }
+    }
+    if (folder.isEmpty())
+        return;
+
+    // The job takes copies of everything it needs, and its own decode of the logo, so that
+    // the file matches the state at the moment of the action.
+    const QrStyle exportStyle = style();
+    const std::optional<QString> logoPath = customLogoPath_;
+    ++pendingExports_;
+    // On the ordered lane: exports finish in the order they were started and never pick the
+    // same file name at once, and one still writes its file when the session is gone.
+    JobRunner::run(
+        JobPool::ordered, this,
+        [folder, payload, exportStyle, logoPath] {
+            const QrLogo logo = exportStyle.includeLogo ? loadQrLogo(logoPath) : QrLogo{};
+            return exportQrPng(folder, payload, exportStyle, logo);
+        },
+        [this](const QrExportOutcome& outcome) {
+            --pendingExports_;
+            setStatus(outcome.status);
+            if (outcome.ok()) {
+                lastOutputPath_ = outcome.path;
+                statusShowsOutput_ = true;
+            }
+            update();
+        },
+        [this](const std::exception_ptr& failure) {
+            --pendingExports_;
+            setStatus(QStringLiteral("Error al exportar: ") +
+                      describeFailure(failure, qrFailureWording));
+            update();
+        });
+}
+
+void QrSession::openOutputFolder() {
+    if (!statusShowsOutput_)
+        return;
+    try {
+        Platform::fileManager().showItem(lastOutputPath_);
+    } catch (const AppError&) {
+        // No message either way.
+    }
+}
+
+void QrSession::updateLogo() {
+    if (!includeLogo_ || (logoRequested_ && requestedLogoPath_ == customLogoPath_))
+        return;
+    logoRequested_ = true;
+    requestedLogoPath_ = customLogoPath_;
+    const int request = ++logoRequest_;
+    loadingLogo_ = true;
+    logo_ = {};
+    const auto loaded = [this, request](QrLogo logo) {
+        if (request != logoRequest_)
+            return; // another logo was chosen meanwhile
+        logo_ = std::move(logo);
+        loadingLogo_ = false;
+        update();
+    };
+    const std::optional<QString> path = customLogoPath_;
+    JobRunner::run(
+        JobPool::cpu, this, [path] { return loadQrLogo(path); }, loaded,
+        [loaded](const std::exception_ptr&) { loaded({}); });
+}
+
+} // namespace zorbel

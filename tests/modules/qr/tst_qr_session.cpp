@@ -1,0 +1,291 @@
+#include "modules/qr/qr_session.h"
+#include "platform/files.h"
+#include "services/app_settings_service.h"
+#include "support/fakes.h"
+#include "support/image_fixtures.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zorbel;
+using namespace zorbel::testing;
+
+class QrSessionTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startsWithTheInitialState();
+    void valuesSurviveTypeChanges();
+    void generatedPasswordsReplaceTheValue();
+    void customColors();
+    void logoChoices();
+    void exportMessagesAndOpenOutputFolder();
+    void destroyingTheSessionLetsTheExportFinish();
+};
+
+namespace {
+
+// File dialogs that also keep the filters they were given.
+class RecordingDialogs final : public FileDialogs {
+public:
+    QStringList pickFiles(QWidget*, const QString&, const QList<FileFilter>& filters,
+                          bool multiple) override {
+        lastFilters = filters;
+        lastMultiple = multiple;
+        return nextFiles;
+    }
+    QString pickFolder(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    QStringList nextFiles;
+    QList<FileFilter> lastFilters;
+    bool lastMultiple = true;
+};
+
+void exportAndWait(QrSession& session) {
+    session.exportPng();
+    QTRY_COMPARE(session.pendingExports(), 0);
+}
+
+const QString exported = QStringLiteral("QR exportado correctamente: ");
+
+} // namespace
+
+void QrSessionTest::startsWithTheInitialState() {
+    FakePlatform platform;
+    platform.preferences->values.insert(AppSettingsService::qrKey, QStringLiteral("/x/qr"));
+    QrSession session;
+    QCOMPARE(session.outputFolder(), QStringLiteral("/x/qr"));
+    QCOMPARE(session.qrType(), QStringLiteral("Texto"));
+    QCOMPARE(session.inputs(), QrInputs{});
+    QCOMPARE(session.status(), QStringLiteral("Escribe contenido para generar un QR."));
+    QVERIFY(!session.showSettings() && !session.includeLogo() && !session.customLogoPath());
+    QCOMPARE(session.qrColor(), 0xFF000000u);
+    QCOMPARE(session.backgroundColor(), 0xFFFFFFFFu);
+    QVERIFY(session.lastOutputPath().isEmpty());
+    QVERIFY(!session.statusShowsOutput());
+    QVERIFY(session.qrData().isEmpty());
+}
+
+void QrSessionTest::valuesSurviveTypeChanges() {
+    FakePlatform platform;
+    QrSession session;
+    QSignalSpy changes(&session, &QrSession::changed);
+    session.setInput(&QrInputs::contentInput, QStringLiteral("ana@x.cr"));
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(session.symbol().modules, encodeQrSymbol(QStringLiteral("ana@x.cr")).modules);
+
+    session.removeLogo(); // any status
+    const QString status = session.status();
+    session.setQrType(QStringLiteral("URL"));
+    QCOMPARE(session.qrType(), QStringLiteral("URL"));
+    QCOMPARE(session.qrData(), QStringLiteral("ana@x.cr"));
+    session.setQrType(QStringLiteral("Correo"));
+    QCOMPARE(session.qrData(), QStringLiteral("mailto:ana@x.cr"));
+    QCOMPARE(session.symbol().modules, encodeQrSymbol(QStringLiteral("mailto:ana@x.cr")).modules);
+
+    session.setQrType(QStringLiteral("Evento"));
+    QVERIFY(session.qrData().isEmpty()); // no title yet
+    session.setInput(&QrInputs::eventTitleInput, QStringLiteral("Cita"));
+    session.setInput(&QrInputs::eventStartInput, QStringLiteral("2026-06-18 09:00"));
+    QVERIFY(!session.qrData().isEmpty());
+    session.setQrType(QStringLiteral("Texto"));
+    QCOMPARE(session.qrData(), QStringLiteral("ana@x.cr"));
+    session.setQrType(QStringLiteral("Evento"));
+    QCOMPARE(session.inputs().eventTitleInput, QStringLiteral("Cita"));
+    QCOMPARE(session.inputs().eventStartInput, QStringLiteral("2026-06-18 09:00"));
+    QCOMPARE(session.status(), status);
+
+    session.setQrType(QString()); // an empty choice
+    QCOMPARE(session.qrType(), QStringLiteral("Texto"));
+}
+
+void QrSessionTest::generatedPasswordsReplaceTheValue() {
+    FakePlatform platform;
+    QrSession session;
+    session.setQrType(QStringLiteral("Contraseña"));
+    session.setInput(&QrInputs::passwordInput, QStringLiteral("vieja"));
+    QStringList passwords;
+    for (int i = 0; i < 2; ++i) {
+        session.removeLogo(); // another status before each press
+        session.generatePassword();
+        QCOMPARE(session.status(), QStringLiteral("Contraseña generada."));
+        const QString password = session.inputs().passwordInput;
+        QCOMPARE(password.size(), 18);
+        QCOMPARE(session.qrData(), password);
+        QCOMPARE(session.symbol().modules, encodeQrSymbol(password).modules);
+        for (const QChar c : password)
+            QVERIFY(QString::fromLatin1(passwordAlphabet).contains(c));
+        passwords << password;
+    }
+    QVERIFY(passwords[0] != passwords[1]);
+}
+
+void QrSessionTest::customColors() {
+    FakePlatform platform;
+    QrSession session;
+    QStringList asked;
+    std::optional<QString> answer;
+    session.askColor = [&](const QString& title, const QString& current) {
+        asked << title + QLatin1Char('|') + current;
+        return answer;
+    };
+    session.setQrColor(0xFF0B4EA2u); // Azul
+    session.removeLogo();
+    const QString before = session.status();
+
+    answer = QStringLiteral("   ");
+    session.chooseCustomColor(true);
+    QCOMPARE(asked, QStringList{QStringLiteral("Color del QR|#0B4EA2")});
+    QCOMPARE(session.qrColor(), 0xFF0B4EA2u);
+    QCOMPARE(session.status(), before);
+    answer.reset(); // cancelled
+    session.chooseCustomColor(true);
+    QCOMPARE(session.status(), before);
+
+    answer = QStringLiteral("#12345");
+    session.chooseCustomColor(true);
+    QCOMPARE(session.qrColor(), 0xFF0B4EA2u);
+    QCOMPARE(session.status(), QStringLiteral("Color inválido. Usa formato #RRGGBB."));
+
+    answer = QStringLiteral("#abc");
+    session.chooseCustomColor(true);
+    QCOMPARE(session.qrColor(), 0xFFAABBCCu);
+    QCOMPARE(session.status(), QStringLiteral("Color actualizado."));
+
+    answer = QStringLiteral("eaf6ff");
+    session.chooseCustomColor(false);
+    QCOMPARE(asked.last(), QStringLiteral("Color de fondo|#FFFFFF"));
+    QCOMPARE(session.backgroundColor(), 0xFFEAF6FFu);
+    session.setBackgroundColor(0xFFFFF8E8u);
+    QCOMPARE(session.style().backgroundColor, 0xFFFFF8E8u);
+    QCOMPARE(session.style().qrColor, 0xFFAABBCCu);
+}
+
+void QrSessionTest::logoChoices() {
+    FakePlatform platform;
+    auto dialogs = std::make_unique<RecordingDialogs>();
+    RecordingDialogs* picker = dialogs.get();
+    Platform::setDialogs(std::move(dialogs));
+    QTemporaryDir dir;
+    QrSession session;
+    session.setInput(&QrInputs::contentInput, QStringLiteral("logo"));
+
+    session.setIncludeLogo(true);
+    QTRY_VERIFY(!session.loadingLogo());
+    QVERIFY(!session.logo().isNull()); // the built-in icon
+    QCOMPARE(session.logo().size, QSizeF(48, 48));
+    session.removeLogo();
+    QVERIFY(!session.includeLogo());
+    QCOMPARE(session.status(), QStringLiteral("Logo retirado."));
+
+    session.generatePassword(); // any other status
+    const QString before = session.status();
+    session.selectCustomLogo(); // cancelled
+    QCOMPARE(picker->lastFilters.size(), 1);
+    QCOMPARE(picker->lastFilters[0].name, QStringLiteral("Logo"));
+    QCOMPARE(picker->lastFilters[0].extensions,
+             (QStringList{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                          QStringLiteral("webp")}));
+    QVERIFY(!picker->lastMultiple);
+    QCOMPARE(session.status(), before);
+    QVERIFY(!session.includeLogo() && !session.customLogoPath());
+
+    const QString logoPath = joinPath(dir.path(), QStringLiteral("mio.png"));
+    QImage red(30, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(logoPath));
+    picker->nextFiles = {logoPath};
+    session.selectCustomLogo();
+    QCOMPARE(session.customLogoPath(), std::optional<QString>(logoPath));
+    QVERIFY(session.includeLogo());
+    QCOMPARE(session.status(), QStringLiteral("Logo personalizado cargado."));
+    QTRY_VERIFY(!session.loadingLogo());
+    QCOMPARE(session.logo().size, QSizeF(30, 20));
+
+    // Switching the logo off keeps the custom file until "Quitar logo".
+    session.setIncludeLogo(false);
+    QCOMPARE(session.customLogoPath(), std::optional<QString>(logoPath));
+    session.removeLogo();
+    QVERIFY(!session.customLogoPath() && !session.includeLogo());
+
+    // A file that is no image: an empty plate, and the export still works.
+    const QString broken = joinPath(dir.path(), QStringLiteral("roto.png"));
+    QVERIFY(writeBytes(broken, "no"));
+    picker->nextFiles = {broken};
+    session.selectCustomLogo();
+    QVERIFY(session.includeLogo());
+    QTRY_VERIFY(!session.loadingLogo());
+    QVERIFY(session.logo().isNull());
+    session.setOutputFolder(dir.path());
+    exportAndWait(session);
+    QVERIFY2(session.status().startsWith(exported), qPrintable(session.status()));
+}
+
+void QrSessionTest::exportMessagesAndOpenOutputFolder() {
+    FakePlatform platform;
+    QTemporaryDir dir;
+    const QString folder = joinPath(dir.path(), QStringLiteral("nueva/QR"));
+    platform.preferences->values.insert(AppSettingsService::qrKey, folder);
+    QrSession session;
+    session.exportPng();
+    QCOMPARE(session.status(), QStringLiteral("No hay contenido para exportar."));
+    QCOMPARE(session.pendingExports(), 0);
+    QVERIFY(!QFileInfo::exists(folder));
+
+    // A blank copy of the folder is read again from the store; the missing folder is created.
+    session.setOutputFolder(QStringLiteral("  "));
+    session.setInput(&QrInputs::contentInput, QStringLiteral("hola"));
+    exportAndWait(session);
+    const QString first = session.lastOutputPath();
+    QCOMPARE(session.status(), exported + first);
+    QVERIFY(session.statusShowsOutput());
+    QCOMPARE(QFileInfo(first).absolutePath(), QDir(folder).absolutePath());
+    QVERIFY(QFileInfo::exists(first));
+    session.openOutputFolder();
+    QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("show:") + first});
+
+    // Two exports in a row: two more files, and the status names the later one.
+    session.exportPng();
+    exportAndWait(session);
+    QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3);
+    const QString last = session.lastOutputPath();
+    QCOMPARE(session.status(), exported + last);
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name).last(), QFileInfo(last).fileName());
+
+    session.setQrType(QStringLiteral("Contraseña"));
+    QVERIFY(session.statusShowsOutput()); // a type change keeps the status
+    session.generatePassword();
+    QVERIFY(!session.statusShowsOutput());
+    QCOMPARE(session.lastOutputPath(), last);
+    session.openOutputFolder(); // the status no longer names the file: nothing is started
+    QCOMPARE(platform.fileManager->calls.size(), 1);
+
+    // A file where the folder should be.
+    const QString blocker = joinPath(dir.path(), QStringLiteral("archivo"));
+    QVERIFY(writeBytes(blocker, "x"));
+    session.setOutputFolder(joinPath(blocker, QStringLiteral("QR")));
+    exportAndWait(session);
+    QVERIFY2(session.status().startsWith(QStringLiteral("Error al exportar: Exception: ")),
+             qPrintable(session.status()));
+    QVERIFY(!session.statusShowsOutput());
+    QCOMPARE(session.lastOutputPath(), last);
+    QCOMPARE(QFileInfo(blocker).size(), qint64(1));
+}
+
+void QrSessionTest::destroyingTheSessionLetsTheExportFinish() {
+    FakePlatform platform;
+    QTemporaryDir dir;
+    auto* session = new QrSession;
+    session->setOutputFolder(dir.path());
+    session->setInput(&QrInputs::contentInput, QStringLiteral("adios"));
+    session->exportPng();
+    delete session;
+    QTRY_COMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(QrSessionTest)
+#include "tst_qr_session.moc"
