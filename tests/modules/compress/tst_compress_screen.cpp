@@ -4,6 +4,7 @@
 #include "components/toggle_chip.h"
 #include "modules/compress/compare_dialog.h"
 #include "modules/compress/compress_screen.h"
+#include "modules/compress/compress_session.h"
 #include "platform/files.h"
 #include "platform/icons.h"
 #include "services/app_settings_service.h"
@@ -72,10 +73,10 @@ void CompressScreenTest::opensWithStoredFolderAndInitialState() {
     FakePlatform platform;
     platform.preferences->values.insert(AppSettingsService::compressKey, QStringLiteral("/x/sal"));
     CompressScreen screen;
-    QCOMPARE(screen.outputFolder, QStringLiteral("/x/sal"));
-    QCOMPARE(screen.mode, CompressMode::balanced);
-    QVERIFY(screen.smart);
-    QCOMPARE(screen.status, QStringLiteral("Selecciona imágenes para comprimir."));
+    QCOMPARE(screen.session()->outputFolder, QStringLiteral("/x/sal"));
+    QCOMPARE(screen.session()->mode, CompressMode::balanced);
+    QVERIFY(screen.session()->smart);
+    QCOMPARE(screen.session()->status, QStringLiteral("Selecciona imágenes para comprimir."));
     QCOMPARE(screen.outputLine()->text(), QStringLiteral("Salida: /x/sal"));
     QCOMPARE(screen.modeButton(CompressMode::balanced)->property("variant").toString(),
              QStringLiteral("filled"));
@@ -88,15 +89,15 @@ void CompressScreenTest::opensWithStoredFolderAndInitialState() {
     QVERIFY(screen.openOutputButton()->isEnabled());
 
     QTest::mouseClick(screen.modeButton(CompressMode::maxCompression), Qt::LeftButton);
-    QCOMPARE(screen.mode, CompressMode::maxCompression);
+    QCOMPARE(screen.session()->mode, CompressMode::maxCompression);
     QCOMPARE(screen.modeButton(CompressMode::maxCompression)->property("variant").toString(),
              QStringLiteral("filled"));
     QCOMPARE(screen.modeButton(CompressMode::balanced)->property("variant").toString(),
              QStringLiteral("outlined"));
     QTest::mouseClick(screen.smartChip(), Qt::LeftButton);
-    QVERIFY(!screen.smart);
+    QVERIFY(!screen.session()->smart);
 
-    screen.openOutputFolder();
+    screen.session()->openOutputFolder();
     QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("folder:/x/sal")});
 }
 
@@ -109,26 +110,26 @@ void CompressScreenTest::dropsAddOnlyAcceptedNewFiles() {
 
     drop(screen.dropZone(), {QStringLiteral("/f/a.JPG"), QStringLiteral("/f/b.txt")});
     QVERIFY(!screen.dragging);
-    QCOMPARE(screen.files, QStringList{QStringLiteral("/f/a.JPG")});
-    QCOMPARE(screen.status, QStringLiteral("1 imagen(es) agregada(s). Total: 1."));
+    QCOMPARE(screen.session()->files, QStringList{QStringLiteral("/f/a.JPG")});
+    QCOMPARE(screen.session()->status, QStringLiteral("1 imagen(es) agregada(s). Total: 1."));
     QCOMPARE(screen.rowCount(), 1);
     QCOMPARE(screen.rowSubtitle(0)->text(), QStringLiteral("/f/a.JPG"));
 
     drop(screen.dropZone(), {QStringLiteral("/f/a.JPG")});
-    QCOMPARE(screen.status, QStringLiteral("No se agregaron imágenes nuevas."));
+    QCOMPARE(screen.session()->status, QStringLiteral("No se agregaron imágenes nuevas."));
     drop(screen.dropZone(), {QStringLiteral("/f/A.jpg")}); // another path, by case
-    QCOMPARE(screen.files.size(), 2);
+    QCOMPARE(screen.session()->files.size(), 2);
 
     // An empty drop changes nothing, status included.
     drop(screen.dropZone(), {});
-    QCOMPARE(screen.status, QStringLiteral("1 imagen(es) agregada(s). Total: 2."));
+    QCOMPARE(screen.session()->status, QStringLiteral("1 imagen(es) agregada(s). Total: 2."));
 
     QTest::mouseClick(screen.rowRemoveButton(0), Qt::LeftButton);
-    QCOMPARE(screen.files, QStringList{QStringLiteral("/f/A.jpg")});
-    QCOMPARE(screen.status, QStringLiteral("1 imagen(es) seleccionada(s)."));
+    QCOMPARE(screen.session()->files, QStringList{QStringLiteral("/f/A.jpg")});
+    QCOMPARE(screen.session()->status, QStringLiteral("1 imagen(es) seleccionada(s)."));
     QTest::mouseClick(screen.clearButton(), Qt::LeftButton);
-    QVERIFY(screen.files.isEmpty());
-    QCOMPARE(screen.status, QStringLiteral("Selección limpiada."));
+    QVERIFY(screen.session()->files.isEmpty());
+    QCOMPARE(screen.session()->status, QStringLiteral("Selección limpiada."));
 }
 
 void CompressScreenTest::folderDialogsAndSimpleActions() {
@@ -142,37 +143,38 @@ void CompressScreenTest::folderDialogsAndSimpleActions() {
     QVERIFY(writeBytes(joinPath(empty, QStringLiteral("a.txt")), "x"));
 
     CompressScreen screen;
-    screen.addImageFiles({QStringLiteral("/otra/x.png")});
+    screen.session()->addImageFiles({QStringLiteral("/otra/x.png")});
     platform.dialogs->nextFolder = images;
     QTest::mouseClick(screen.addFolderButton(), Qt::LeftButton);
     QCOMPARE(platform.dialogs->lastConfirmText, QStringLiteral("Leer carpeta"));
-    QCOMPARE(screen.files.size(), 4);
-    QCOMPARE(screen.status, QStringLiteral("4 imagen(es) seleccionada(s)."));
-    screen.selectFolderImages(); // the same again: nothing new, the total is repeated
-    QCOMPARE(screen.files.size(), 4);
+    QCOMPARE(screen.session()->files.size(), 4);
+    QCOMPARE(screen.session()->status, QStringLiteral("4 imagen(es) seleccionada(s)."));
+    screen.session()->selectFolderImages(); // the same again: nothing new, the total is repeated
+    QCOMPARE(screen.session()->files.size(), 4);
 
     platform.dialogs->nextFolder = empty;
-    screen.selectFolderImages();
-    QCOMPARE(screen.status, QStringLiteral("No se encontraron imágenes en esa carpeta."));
-    QCOMPARE(screen.files.size(), 4);
+    screen.session()->selectFolderImages();
+    QCOMPARE(screen.session()->status,
+             QStringLiteral("No se encontraron imágenes en esa carpeta."));
+    QCOMPARE(screen.session()->files.size(), 4);
 
     platform.dialogs->nextFolder = QStringLiteral("  ");
-    screen.status = QStringLiteral("antes");
-    screen.selectFolderImages();
-    screen.chooseOutputFolder();
-    QCOMPARE(screen.status, QStringLiteral("antes")); // cancelled dialogs say nothing
+    screen.session()->status = QStringLiteral("antes");
+    screen.session()->selectFolderImages();
+    screen.session()->chooseOutputFolder();
+    QCOMPARE(screen.session()->status, QStringLiteral("antes")); // cancelled dialogs say nothing
 
     platform.dialogs->nextFolder = QStringLiteral("/elegida");
     QTest::mouseClick(screen.outputFolderButton(), Qt::LeftButton);
     QCOMPARE(platform.dialogs->lastConfirmText, QStringLiteral("Guardar aquí"));
-    QCOMPARE(screen.outputFolder, QStringLiteral("/elegida"));
+    QCOMPARE(screen.session()->outputFolder, QStringLiteral("/elegida"));
     QCOMPARE(platform.preferences->values.value(AppSettingsService::compressKey),
              QStringLiteral("/elegida"));
-    QCOMPARE(screen.status, QStringLiteral("Carpeta de salida configurada."));
+    QCOMPARE(screen.session()->status, QStringLiteral("Carpeta de salida configurada."));
 
     platform.dialogs->nextFiles = {QStringLiteral("/n/a.webp"), QStringLiteral("/n/b.gif")};
     QTest::mouseClick(screen.addImagesButton(), Qt::LeftButton);
-    QCOMPARE(screen.status, QStringLiteral("1 imagen(es) agregada(s). Total: 5."));
+    QCOMPARE(screen.session()->status, QStringLiteral("1 imagen(es) agregada(s). Total: 5."));
 }
 
 void CompressScreenTest::runWithUnreadableFileInTheMiddle() {
@@ -188,24 +190,24 @@ void CompressScreenTest::runWithUnreadableFileInTheMiddle() {
     platform.preferences->values.insert(AppSettingsService::compressKey, out);
 
     CompressScreen screen;
-    screen.addImageFiles(inputs);
+    screen.session()->addImageFiles(inputs);
     QStringList statuses;
-    connect(&screen, &CompressScreen::changed, &screen, [&] {
-        if (statuses.isEmpty() || statuses.last() != screen.status)
-            statuses << screen.status;
+    connect(screen.session(), &CompressSession::changed, &screen, [&] {
+        if (statuses.isEmpty() || statuses.last() != screen.session()->status)
+            statuses << screen.session()->status;
     });
     QTest::mouseClick(screen.compressButton(), Qt::LeftButton);
-    QVERIFY(screen.busy);
-    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, 60000);
+    QVERIFY(screen.session()->busy);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.session()->busy, 60000);
     QCOMPARE(statuses, (QStringList{QStringLiteral("Comprimiendo imágenes..."),
                                     QStringLiteral("Comprimiendo 1 de 3 imagen(es)..."),
                                     QStringLiteral("Comprimiendo 2 de 3 imagen(es)..."),
                                     QStringLiteral("Comprimiendo 3 de 3 imagen(es)..."),
                                     QStringLiteral("Compresión finalizada. 2 archivo(s) "
                                                    "procesado(s).")}));
-    QCOMPARE(screen.processed, 3);
-    QCOMPARE(screen.total, 3);
-    QCOMPARE(screen.results.size(), 3);
+    QCOMPARE(screen.session()->processed, 3);
+    QCOMPARE(screen.session()->total, 3);
+    QCOMPARE(screen.session()->results.size(), 3);
     QVERIFY(platform.dialogs->lastConfirmText.isEmpty()); // the stored folder was used
 
     QCOMPARE(screen.rowCount(), 3);
@@ -216,7 +218,7 @@ void CompressScreenTest::runWithUnreadableFileInTheMiddle() {
     QVERIFY(screen.rowCompareButton(2)->isEnabled());
     QVERIFY(!screen.rowRemoveButton(0));
     QVERIFY(screen.rowStatusIcon(1));
-    const CompressResult& wide = screen.results[2];
+    const CompressResult& wide = screen.session()->results[2];
     QCOMPARE(screen.rowSubtitle(2)->text(),
              QStringLiteral("Foto • %1 → %2 • %3")
                  .arg(formatBytes(wide.originalBytes), formatBytes(wide.compressedBytes),
@@ -224,8 +226,8 @@ void CompressScreenTest::runWithUnreadableFileInTheMiddle() {
     QCOMPARE(identifySize(wide.outputPath), QStringLiteral("1920x320"));
 
     // Adding after a run keeps the results and appends plain rows.
-    screen.addImageFiles({QStringLiteral("/n/x.png"), QStringLiteral("/n/y.png")});
-    QCOMPARE(screen.results.size(), 3);
+    screen.session()->addImageFiles({QStringLiteral("/n/x.png"), QStringLiteral("/n/y.png")});
+    QCOMPARE(screen.session()->results.size(), 3);
     QCOMPARE(screen.rowCount(), 5);
     QVERIFY(screen.rowRemoveButton(4));
     QCOMPARE(screen.rowSubtitle(4)->text(), QStringLiteral("/n/y.png"));
@@ -242,9 +244,9 @@ void CompressScreenTest::busyClosesEveryIntakeAndButton() {
     platform.preferences->values.insert(AppSettingsService::compressKey,
                                         joinPath(dir.path(), QStringLiteral("out")));
     CompressScreen screen;
-    screen.addImageFiles(inputs);
-    screen.compressImages();
-    QVERIFY(screen.busy);
+    screen.session()->addImageFiles(inputs);
+    screen.session()->compressImages();
+    QVERIFY(screen.session()->busy);
     for (QWidget* widget : std::initializer_list<QWidget*>{
              screen.addImagesButton(), screen.addFolderButton(), screen.outputFolderButton(),
              screen.compressButton(), screen.clearButton(), screen.smartChip(),
@@ -260,54 +262,55 @@ void CompressScreenTest::busyClosesEveryIntakeAndButton() {
     QVERIFY(screen.dragging);
     drop(screen.dropZone(), {QStringLiteral("/n/z.png")});
     QVERIFY(!screen.dragging);
-    QCOMPARE(screen.files, inputs);
-    screen.removeImage(0);
-    screen.clear();
-    screen.setMode(CompressMode::highQuality);
-    QCOMPARE(screen.files, inputs);
-    QCOMPARE(screen.mode, CompressMode::balanced);
+    QCOMPARE(screen.session()->files, inputs);
+    screen.session()->removeImage(0);
+    screen.session()->clear();
+    screen.session()->setMode(CompressMode::highQuality);
+    QCOMPARE(screen.session()->files, inputs);
+    QCOMPARE(screen.session()->mode, CompressMode::balanced);
 
-    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.session()->busy, 60000);
     QVERIFY(screen.progressRing()->isHidden());
     QVERIFY(screen.compressButton()->isEnabled());
-    QCOMPARE(screen.status, QStringLiteral("Compresión finalizada. 3 archivo(s) procesado(s)."));
+    QCOMPARE(screen.session()->status,
+             QStringLiteral("Compresión finalizada. 3 archivo(s) procesado(s)."));
 }
 
 void CompressScreenTest::emptySelectionAndMissingFolder() {
     FakePlatform platform;
     QTemporaryDir dir;
     CompressScreen screen;
-    screen.outputFolder.clear();
-    screen.compressImages();
-    QCOMPARE(screen.status, QStringLiteral("Primero selecciona imágenes."));
+    screen.session()->outputFolder.clear();
+    screen.session()->compressImages();
+    QCOMPARE(screen.session()->status, QStringLiteral("Primero selecciona imágenes."));
     QVERIFY(platform.dialogs->lastConfirmText.isEmpty());
-    QVERIFY(!screen.busy);
+    QVERIFY(!screen.session()->busy);
 
     const QString input = joinPath(dir.path(), QStringLiteral("a.jpg"));
     QVERIFY(writeTestJpeg(input, 40, 30));
-    screen.addImageFiles({input});
-    const QString before = screen.status;
-    screen.compressImages(); // no folder: the dialog is cancelled
+    screen.session()->addImageFiles({input});
+    const QString before = screen.session()->status;
+    screen.session()->compressImages(); // no folder: the dialog is cancelled
     QCOMPARE(platform.dialogs->lastConfirmText, QStringLiteral("Guardar aquí"));
-    QVERIFY(!screen.busy);
-    QCOMPARE(screen.status, before);
+    QVERIFY(!screen.session()->busy);
+    QCOMPARE(screen.session()->status, before);
 
     const QString chosen = joinPath(dir.path(), QStringLiteral("elegida"));
     platform.dialogs->nextFolder = chosen;
-    screen.compressImages();
-    QCOMPARE(screen.outputFolder, chosen);
+    screen.session()->compressImages();
+    QCOMPARE(screen.session()->outputFolder, chosen);
     QVERIFY(!platform.preferences->values.contains(AppSettingsService::compressKey));
-    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.session()->busy, 60000);
     QVERIFY(QFile::exists(joinPath(chosen, QStringLiteral("a_compressed.jpg"))));
 
     // A damaged file ends the run with the error and no results.
     QFile file(input);
     QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(file.size() / 2));
     file.close();
-    screen.compressImages();
-    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, 60000);
-    QVERIFY(screen.status.startsWith(QStringLiteral("Error al comprimir: Exception: ")));
-    QVERIFY(screen.results.isEmpty());
+    screen.session()->compressImages();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.session()->busy, 60000);
+    QVERIFY(screen.session()->status.startsWith(QStringLiteral("Error al comprimir: Exception: ")));
+    QVERIFY(screen.session()->results.isEmpty());
 }
 
 void CompressScreenTest::compareDialogShowsBothImages() {
@@ -322,9 +325,9 @@ void CompressScreenTest::compareDialogShowsBothImages() {
     CompressScreen screen;
     screen.resize(1100, 760);
     screen.show();
-    screen.addImageFiles({photo, text});
-    screen.compressImages();
-    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, 60000);
+    screen.session()->addImageFiles({photo, text});
+    screen.session()->compressImages();
+    QTRY_VERIFY_WITH_TIMEOUT(!screen.session()->busy, 60000);
 
     screen.showCompareDialog(1); // failed row
     screen.showCompareDialog(7);
@@ -336,7 +339,7 @@ void CompressScreenTest::compareDialogShowsBothImages() {
     QVERIFY(dialog->isModal());
     QCOMPARE(dialog->size(), QSize(1000, 650));
     QCOMPARE(dialog->title(), QStringLiteral("Comparar • vista.png"));
-    const CompressResult& result = screen.results[0];
+    const CompressResult& result = screen.session()->results[0];
     QCOMPARE(dialog->originalSubtitle()->text(), formatBytes(result.originalBytes));
     QCOMPARE(dialog->compressedSubtitle()->text(),
              formatBytes(result.compressedBytes) + QStringLiteral(" • ") + reductionText(result));
@@ -371,8 +374,8 @@ void CompressScreenTest::closingTheScreenLetsTheBatchFinish() {
     const QString out = joinPath(dir.path(), QStringLiteral("out"));
     platform.preferences->values.insert(AppSettingsService::compressKey, out);
     auto* screen = new CompressScreen;
-    screen->addImageFiles(inputs);
-    screen->compressImages();
+    screen->session()->addImageFiles(inputs);
+    screen->session()->compressImages();
     delete screen;
     for (int i = 0; i < 4; ++i)
         QTRY_VERIFY_WITH_TIMEOUT(
