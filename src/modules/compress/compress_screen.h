@@ -17,14 +17,13 @@ class QToolButton;
 
 namespace zorbel {
 
+class CompressSession;
 class DropZone;
 class ElidedLabel;
 class FileListCard;
 class ProgressRing;
 class StatusLine;
 class ToggleChip;
-
-class CompressSession;
 
 // The `compress` module's view: builds the widgets, shows its CompressSession on every
 // `changed()` and forwards clicks and drops to it. The drop-zone highlight (`dragging`) and the
