@@ -10,21 +10,15 @@
 #include "components/toggle_chip.h"
 #include "components/tool_header.h"
 #include "components/tool_page.h"
-#include "models/app_error.h"
 #include "modules/compress/compare_dialog.h"
-#include "modules/compress/compress_batch.h"
-#include "platform/platform.h"
-#include "services/app_settings_service.h"
+#include "modules/compress/compress_session.h"
 #include "theme/theme.h"
 
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace zorbel {
 
@@ -32,14 +26,11 @@ namespace {
 
 const char* const modeLabels[3] = {"Alta calidad", "Equilibrado", "Máxima compresión"};
 
-bool isBlank(const QString& text) {
-    return text.trimmed().isEmpty();
-}
-
 } // namespace
 
 CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("compressScreen"));
+    session_ = new CompressSession(this, this);
     QVBoxLayout* layout = makeToolPage(this, programHeaderIcon(), QStringLiteral("Zorbel Compress"),
                                        QStringLiteral("Compresión de imágenes offline"));
 
@@ -60,7 +51,7 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     dropZone_->onEnter = [this] { dragEntered(); };
     dropZone_->onLeave = [this] { dragExited(); };
     dropZone_->onDrop = [this](const QStringList& paths) { filesDropped(paths); };
-    dropZone_->onClick = [this] { selectImages(); };
+    dropZone_->onClick = [this] { session_->selectImages(); };
     column->addWidget(dropZone_);
 
     auto* modes = new QHBoxLayout;
@@ -68,14 +59,15 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     for (int i = 0; i < 3; ++i) {
         const auto value = CompressMode(i);
         modeButtons_[i] = makeOutlinedButton(QString::fromUtf8(modeLabels[i]), {}, controls);
-        connect(modeButtons_[i], &QPushButton::clicked, this, [this, value] { setMode(value); });
+        connect(modeButtons_[i], &QPushButton::clicked, this,
+                [this, value] { session_->setMode(value); });
         modes->addWidget(modeButtons_[i]);
     }
     smartChip_ =
         new ToggleChip(QStringLiteral("Inteligente"), QStringLiteral("auto_awesome"), controls);
     smartChip_->setToolTip(QStringLiteral("Ajusta automáticamente la compresión según el tipo de "
                                           "imagen: foto, captura, documento o logo."));
-    connect(smartChip_, &ToggleChip::clicked, this, [this](bool on) { setSmart(on); });
+    connect(smartChip_, &ToggleChip::clicked, this, [this](bool on) { session_->setSmart(on); });
     modes->addWidget(smartChip_);
     modes->addStretch(1);
     column->addLayout(modes);
@@ -92,11 +84,13 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
         makeOutlinedButton(QStringLiteral("Comprimir"), QStringLiteral("compress"), controls);
     clearButton_ = makeOutlinedButton(QStringLiteral("Limpiar"),
                                       QStringLiteral("cleaning_services"), controls);
-    connect(addImagesButton_, &QPushButton::clicked, this, &CompressScreen::selectImages);
-    connect(addFolderButton_, &QPushButton::clicked, this, &CompressScreen::selectFolderImages);
-    connect(outputFolderButton_, &QPushButton::clicked, this, &CompressScreen::chooseOutputFolder);
-    connect(compressButton_, &QPushButton::clicked, this, &CompressScreen::compressImages);
-    connect(clearButton_, &QPushButton::clicked, this, &CompressScreen::clear);
+    connect(addImagesButton_, &QPushButton::clicked, session_, &CompressSession::selectImages);
+    connect(addFolderButton_, &QPushButton::clicked, session_,
+            &CompressSession::selectFolderImages);
+    connect(outputFolderButton_, &QPushButton::clicked, session_,
+            &CompressSession::chooseOutputFolder);
+    connect(compressButton_, &QPushButton::clicked, session_, &CompressSession::compressImages);
+    connect(clearButton_, &QPushButton::clicked, session_, &CompressSession::clear);
     for (QPushButton* button :
          {addImagesButton_, addFolderButton_, outputFolderButton_, compressButton_, clearButton_})
         actions->addWidget(button);
@@ -114,11 +108,11 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
 
     // Status bar.
     statusLine_ = new StatusLine(QStringLiteral("Abrir salida"), this);
-    connect(statusLine_, &StatusLine::openRequested, this, &CompressScreen::openOutputFolder);
+    connect(statusLine_, &StatusLine::openRequested, session_, &CompressSession::openOutputFolder);
     layout->addWidget(statusLine_);
 
-    loadOutputFolder();
-    refresh();
+    connect(session_, &CompressSession::changed, this, &CompressScreen::refresh);
+    session_->loadOutputFolder();
 }
 
 CompressScreen::~CompressScreen() = default;
@@ -135,135 +129,14 @@ ElidedLabel* CompressScreen::statusLabel() const {
     return statusLine_->label();
 }
 
-void CompressScreen::loadOutputFolder() {
-    try {
-        outputFolder = AppSettingsService::getCompressOutputFolder();
-    } catch (const AppError&) {
-        // No store: the folder is asked for when a batch starts.
-    }
-    refresh();
-}
-
-void CompressScreen::selectImages() {
-    if (busy)
-        return;
-    QStringList chosen;
-    try {
-        chosen = Platform::dialogs().pickFiles(this, QStringLiteral("Seleccionar imágenes"),
-                                               {{QStringLiteral("Imágenes"), acceptedExtensions()}},
-                                               true);
-    } catch (const AppError& error) {
-        status = QStringLiteral("Error: ") + error.text();
-        refresh();
-        return;
-    }
-    addImageFiles(chosen);
-}
-
-void CompressScreen::addImageFiles(const QStringList& paths) {
-    if (busy || paths.isEmpty())
-        return;
-    const int count = mergeImageFiles(files, paths);
-    status =
-        count > 0
-            ? QStringLiteral("%1 imagen(es) agregada(s). Total: %2.").arg(count).arg(files.size())
-            : QStringLiteral("No se agregaron imágenes nuevas.");
-    refresh();
-}
-
-void CompressScreen::selectFolderImages() {
-    if (busy)
-        return;
-    QString folder;
-    try {
-        folder = Platform::dialogs().pickFolder(this, QStringLiteral("Seleccionar carpeta"), {},
-                                                QStringLiteral("Leer carpeta"));
-    } catch (const AppError& error) {
-        status = QStringLiteral("Error: ") + error.text();
-        refresh();
-        return;
-    }
-    if (isBlank(folder) || !QDir(folder).exists())
-        return;
-    const QStringList images = listFolderImages(folder);
-    if (images.isEmpty()) {
-        status = QStringLiteral("No se encontraron imágenes en esa carpeta.");
-    } else {
-        mergeImageFiles(files, images);
-        status = QStringLiteral("%1 imagen(es) seleccionada(s).").arg(files.size());
-    }
-    refresh();
-}
-
-void CompressScreen::removeImage(int index) {
-    if (busy || index < 0 || index >= files.size())
-        return;
-    files.removeAt(index);
-    status = QStringLiteral("%1 imagen(es) seleccionada(s).").arg(files.size());
-    refresh();
-}
-
-void CompressScreen::clear() {
-    if (busy)
-        return;
-    files.clear();
-    results.clear();
-    processed = 0;
-    total = 0;
-    status = QStringLiteral("Selección limpiada.");
-    refresh();
-}
-
-void CompressScreen::chooseOutputFolder() {
-    if (busy)
-        return;
-    try {
-        const QString chosen =
-            Platform::dialogs().pickFolder(this, QStringLiteral("Carpeta de salida"), outputFolder,
-                                           QStringLiteral("Guardar aquí"));
-        if (isBlank(chosen))
-            return;
-        AppSettingsService::setCompressOutputFolder(chosen);
-        outputFolder = chosen;
-        status = QStringLiteral("Carpeta de salida configurada.");
-    } catch (const AppError& error) {
-        status = QStringLiteral("Error: ") + error.text();
-    }
-    refresh();
-}
-
-void CompressScreen::openOutputFolder() {
-    if (isBlank(outputFolder))
-        return;
-    try {
-        Platform::fileManager().openFolder(outputFolder);
-    } catch (const AppError&) {
-        // A file manager that cannot be started is not reported.
-    }
-}
-
 void CompressScreen::showCompareDialog(int index) {
-    if (index < 0 || index >= results.size() || index >= files.size() || !results[index].ok)
+    if (!session_->canCompare(index))
         return;
     if (compareDialog_)
         compareDialog_->close();
-    compareDialog_ = new CompareDialog(files[index], results[index], this);
+    compareDialog_ = new CompareDialog(session_->files[index], session_->results[index], this);
     compareDialog_->setAttribute(Qt::WA_DeleteOnClose);
     compareDialog_->open();
-}
-
-void CompressScreen::setMode(CompressMode value) {
-    if (busy || value == mode)
-        return;
-    mode = value;
-    refresh();
-}
-
-void CompressScreen::setSmart(bool value) {
-    if (busy)
-        return;
-    smart = value;
-    refresh();
 }
 
 void CompressScreen::dragEntered() {
@@ -278,116 +151,65 @@ void CompressScreen::dragExited() {
 
 void CompressScreen::filesDropped(const QStringList& paths) {
     dragging = false;
-    if (!busy)
-        addImageFiles(paths);
+    session_->addImageFiles(paths); // adds nothing while busy
     refresh();
-}
-
-void CompressScreen::compressImages() {
-    if (busy)
-        return;
-    if (files.isEmpty()) {
-        status = QStringLiteral("Primero selecciona imágenes.");
-        refresh();
-        return;
-    }
-    QString folder = outputFolder;
-    if (isBlank(folder)) {
-        try {
-            folder = Platform::dialogs().pickFolder(this, QStringLiteral("Carpeta de salida"), {},
-                                                    QStringLiteral("Guardar aquí"));
-        } catch (const AppError& error) {
-            status = QStringLiteral("Error al comprimir: ") + error.text();
-            refresh();
-            return;
-        }
-        if (isBlank(folder))
-            return;
-        outputFolder = folder;
-    }
-
-    busy = true;
-    processed = 0;
-    total = int(files.size());
-    results.clear();
-    status = QStringLiteral("Comprimiendo imágenes...");
-    refresh();
-
-    // The batch outlives the screen if need be; connections made with `this` as receiver are
-    // cut when the screen goes, so a late result changes nothing.
-    auto* batch = new CompressBatch(files, mode, smart, folder);
-    connect(batch, &CompressBatch::progressed, this, [this](int done, int count) {
-        processed = done;
-        status = QStringLiteral("Comprimiendo %1 de %2 imagen(es)...").arg(done).arg(count);
-        refresh();
-    });
-    connect(batch, &CompressBatch::completed, this, [this](const QList<CompressResult>& done) {
-        results = done;
-        const auto written =
-            std::count_if(done.begin(), done.end(), [](const CompressResult& r) { return r.ok; });
-        status = QStringLiteral("Compresión finalizada. %1 archivo(s) procesado(s).").arg(written);
-        busy = false;
-        refresh();
-    });
-    connect(batch, &CompressBatch::failed, this, [this](const QString& errorText) {
-        status = QStringLiteral("Error al comprimir: ") + errorText;
-        busy = false;
-        refresh();
-    });
-    batch->start();
 }
 
 void CompressScreen::refresh() {
+    const CompressSession& session = *session_;
+    const bool busy = session.busy;
     dropZone_->setHighlighted(dragging);
     dropZone_->setClickable(!busy);
     for (int i = 0; i < 3; ++i) {
-        setButtonFilled(modeButtons_[i], CompressMode(i) == mode);
+        setButtonFilled(modeButtons_[i], CompressMode(i) == session.mode);
         modeButtons_[i]->setEnabled(!busy);
     }
-    smartChip_->setChecked(smart);
+    smartChip_->setChecked(session.smart);
     smartChip_->setEnabled(!busy);
     addImagesButton_->setEnabled(!busy);
     addFolderButton_->setEnabled(!busy);
     outputFolderButton_->setEnabled(!busy);
-    compressButton_->setEnabled(!busy && !files.isEmpty());
-    clearButton_->setEnabled(!busy && !files.isEmpty());
-    outputLine_->setVisible(!outputFolder.isEmpty());
-    outputLine_->setText(QStringLiteral("Salida: ") + outputFolder);
+    compressButton_->setEnabled(!busy && !session.files.isEmpty());
+    clearButton_->setEnabled(!busy && !session.files.isEmpty());
+    outputLine_->setVisible(!session.outputFolder.isEmpty());
+    outputLine_->setText(QStringLiteral("Salida: ") + session.outputFolder);
 
-    statusLine_->setBusy(
-        busy, total > 0 ? std::optional<double>(double(processed) / total) : std::nullopt,
-        QStringLiteral("%1/%2").arg(processed).arg(total));
-    statusLine_->setText(status);
-    statusLine_->setOpenPath(outputFolder);
+    statusLine_->setBusy(busy,
+                         session.total > 0
+                             ? std::optional<double>(double(session.processed) / session.total)
+                             : std::nullopt,
+                         QStringLiteral("%1/%2").arg(session.processed).arg(session.total));
+    statusLine_->setText(session.status);
+    statusLine_->setOpenPath(session.outputFolder);
 
-    if (!listBuilt_ || files != shownFiles_ || results != shownResults_)
+    if (!listBuilt_ || session.files != shownFiles_ || session.results != shownResults_)
         rebuildList();
     for (const Row& row : rows_) {
         if (row.remove)
             row.remove->setEnabled(!busy);
     }
-    Q_EMIT changed();
 }
 
 void CompressScreen::rebuildList() {
     listBuilt_ = true;
-    shownFiles_ = files;
-    shownResults_ = results;
+    shownFiles_ = session_->files;
+    shownResults_ = session_->results;
     rows_.clear();
     list_->clearRows();
-    for (int i = 0; i < files.size(); ++i)
+    for (int i = 0; i < shownFiles_.size(); ++i)
         list_->addRow(makeRow(i, list_->content()));
     list_->endRows();
 }
 
 QWidget* CompressScreen::makeRow(int index, QWidget* parent) {
     Row row;
-    auto* fileRow = new FileRow(QStringLiteral("image"), fileNameOf(files[index]), {}, parent);
+    const QString& path = shownFiles_[index];
+    auto* fileRow = new FileRow(QStringLiteral("image"), fileNameOf(path), {}, parent);
     row.widget = fileRow;
     row.subtitle = fileRow->subtitle();
 
-    if (index < results.size()) {
-        const CompressResult& result = results[index];
+    if (index < shownResults_.size()) {
+        const CompressResult& result = shownResults_[index];
         row.subtitle->setText(result.kind + QStringLiteral(" • ") +
                               formatBytes(result.originalBytes) + QStringLiteral(" → ") +
                               formatBytes(result.compressedBytes) + QStringLiteral(" • ") +
@@ -405,9 +227,10 @@ QWidget* CompressScreen::makeRow(int index, QWidget* parent) {
                 : makeIconLabel(QStringLiteral("error"), theme::errorRed, 22, row.widget);
         fileRow->addTrailing(row.statusIcon);
     } else {
-        row.subtitle->setText(files[index]);
+        row.subtitle->setText(path);
         row.remove = makeIconButton(QStringLiteral("close"), QStringLiteral("Quitar"), row.widget);
-        connect(row.remove, &QToolButton::clicked, this, [this, index] { removeImage(index); });
+        connect(row.remove, &QToolButton::clicked, this,
+                [this, index] { session_->removeImage(index); });
         fileRow->addTrailing(row.remove);
     }
     rows_.push_back(row);

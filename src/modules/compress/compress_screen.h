@@ -17,6 +17,7 @@ class QToolButton;
 
 namespace zorbel {
 
+class CompressSession;
 class DropZone;
 class ElidedLabel;
 class FileListCard;
@@ -24,48 +25,27 @@ class ProgressRing;
 class StatusLine;
 class ToggleChip;
 
-// The `compress` module: gathers images (dialog, folder, drops), picks the mode and the
-// "Inteligente" switch, runs a compression batch and lists each file with its result.
-// The state lives in the public fields; each user action is one public operation, and the
-// widgets only show the state. A batch is not owned by the screen: closing the screen lets it
-// finish writing its files while its progress and results are dropped.
+// The `compress` module's view: builds the widgets, shows its CompressSession on every
+// `changed()` and forwards clicks and drops to it. The drop-zone highlight (`dragging`) and the
+// compare dialog are the screen's own. Closing the screen ends the session; a running batch
+// still finishes writing its files.
 class CompressScreen : public QWidget {
     Q_OBJECT
 public:
     explicit CompressScreen(QWidget* parent = nullptr);
     ~CompressScreen() override;
 
-    // State.
-    QStringList files;
-    QList<CompressResult> results; // entry i belongs to files entry i
-    CompressMode mode = CompressMode::balanced;
-    bool smart = true;
-    QString outputFolder; // empty: none yet
-    bool busy = false;
-    int processed = 0;
-    int total = 0;
-    QString status = QStringLiteral("Selecciona imágenes para comprimir.");
+    CompressSession* session() const { return session_; }
     bool dragging = false;
 
-    // User actions.
-    void loadOutputFolder();
-    void selectImages();
-    void addImageFiles(const QStringList& paths);
-    void selectFolderImages();
-    void removeImage(int index);
-    void clear();
-    void chooseOutputFolder();
-    void openOutputFolder();
+    // Opens the comparison of row `index`; nothing unless that row has a written output.
     void showCompareDialog(int index);
-    void compressImages();
-    void setMode(CompressMode value);
-    void setSmart(bool value);
-    // Files dragged from the desktop onto the drop zone.
+    // Files dragged from the desktop onto the drop zone; a drop while busy adds nothing.
     void dragEntered();
     void dragExited();
     void filesDropped(const QStringList& paths);
 
-    // Shows the state in the widgets; every operation ends with it.
+    // Shows the session and `dragging` in the widgets.
     void refresh();
 
     // Widgets, for tests.
@@ -88,10 +68,6 @@ public:
     QToolButton* rowRemoveButton(int row) const { return rows_[size_t(row)].remove; }
     QToolButton* rowCompareButton(int row) const { return rows_[size_t(row)].compare; }
     QLabel* rowStatusIcon(int row) const { return rows_[size_t(row)].statusIcon; }
-
-Q_SIGNALS:
-    // The state has changed and the view shows it.
-    void changed();
 
 private:
     struct Row {
@@ -116,6 +92,7 @@ private:
     ElidedLabel* outputLine_ = nullptr;
     FileListCard* list_ = nullptr;
     StatusLine* statusLine_ = nullptr;
+    CompressSession* session_ = nullptr;
     std::vector<Row> rows_;
     QStringList shownFiles_;
     QList<CompressResult> shownResults_;

@@ -4,6 +4,7 @@
 #include "components/toggle_chip.h"
 #include "modules/compress/compare_dialog.h"
 #include "modules/compress/compress_screen.h"
+#include "modules/compress/compress_session.h"
 #include "platform/files.h"
 #include "platform/icons.h"
 #include "services/app_settings_service.h"
@@ -27,18 +28,16 @@
 using namespace zorbel;
 using namespace zorbel::testing;
 
+// The compress screen's widgets over its session: what they show and what they forward. The
+// state and actions themselves are tested on CompressSession.
 class CompressScreenTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() { applyTestTheme(); }
-    void opensWithStoredFolderAndInitialState();
-    void dropsAddOnlyAcceptedNewFiles();
-    void folderDialogsAndSimpleActions();
-    void runWithUnreadableFileInTheMiddle();
+    void showsTheOpenedSession();
+    void buttonsAndDropsReachTheSession();
     void busyClosesEveryIntakeAndButton();
-    void emptySelectionAndMissingFolder();
-    void compareDialogShowsBothImages();
-    void closingTheScreenLetsTheBatchFinish();
+    void rowsShowResultsAndCompareDialogShowsBothImages();
     void iconNamesHaveGlyphs_data();
     void iconNamesHaveGlyphs();
 };
@@ -68,15 +67,14 @@ void dragEnter(QWidget* target, const QString& path) {
 
 } // namespace
 
-void CompressScreenTest::opensWithStoredFolderAndInitialState() {
+void CompressScreenTest::showsTheOpenedSession() {
     FakePlatform platform;
     platform.preferences->values.insert(AppSettingsService::compressKey, QStringLiteral("/x/sal"));
     CompressScreen screen;
-    QCOMPARE(screen.outputFolder, QStringLiteral("/x/sal"));
-    QCOMPARE(screen.mode, CompressMode::balanced);
-    QVERIFY(screen.smart);
-    QCOMPARE(screen.status, QStringLiteral("Selecciona imágenes para comprimir."));
+    CompressSession& session = *screen.session();
+    QCOMPARE(session.outputFolder, QStringLiteral("/x/sal"));
     QCOMPARE(screen.outputLine()->text(), QStringLiteral("Salida: /x/sal"));
+    QCOMPARE(screen.statusLabel()->text(), QStringLiteral("Selecciona imágenes para comprimir."));
     QCOMPARE(screen.modeButton(CompressMode::balanced)->property("variant").toString(),
              QStringLiteral("filled"));
     QCOMPARE(screen.modeButton(CompressMode::highQuality)->property("variant").toString(),
@@ -88,147 +86,53 @@ void CompressScreenTest::opensWithStoredFolderAndInitialState() {
     QVERIFY(screen.openOutputButton()->isEnabled());
 
     QTest::mouseClick(screen.modeButton(CompressMode::maxCompression), Qt::LeftButton);
-    QCOMPARE(screen.mode, CompressMode::maxCompression);
+    QCOMPARE(session.mode, CompressMode::maxCompression);
     QCOMPARE(screen.modeButton(CompressMode::maxCompression)->property("variant").toString(),
              QStringLiteral("filled"));
     QCOMPARE(screen.modeButton(CompressMode::balanced)->property("variant").toString(),
              QStringLiteral("outlined"));
     QTest::mouseClick(screen.smartChip(), Qt::LeftButton);
-    QVERIFY(!screen.smart);
+    QVERIFY(!session.smart);
 
-    screen.openOutputFolder();
+    QTest::mouseClick(screen.openOutputButton(), Qt::LeftButton);
     QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("folder:/x/sal")});
 }
 
-void CompressScreenTest::dropsAddOnlyAcceptedNewFiles() {
+void CompressScreenTest::buttonsAndDropsReachTheSession() {
     FakePlatform platform;
+    QTemporaryDir dir;
+    QVERIFY(writeBytes(joinPath(dir.path(), QStringLiteral("c.png")), "x"));
     CompressScreen screen;
+    CompressSession& session = *screen.session();
     dragEnter(screen.dropZone(), QStringLiteral("/f/a.JPG"));
     QVERIFY(screen.dragging);
     QVERIFY(screen.dropZone()->isHighlighted());
 
     drop(screen.dropZone(), {QStringLiteral("/f/a.JPG"), QStringLiteral("/f/b.txt")});
     QVERIFY(!screen.dragging);
-    QCOMPARE(screen.files, QStringList{QStringLiteral("/f/a.JPG")});
-    QCOMPARE(screen.status, QStringLiteral("1 imagen(es) agregada(s). Total: 1."));
+    QVERIFY(!screen.dropZone()->isHighlighted());
+    QCOMPARE(session.files, QStringList{QStringLiteral("/f/a.JPG")});
+    QCOMPARE(screen.statusLabel()->text(), QStringLiteral("1 imagen(es) agregada(s). Total: 1."));
     QCOMPARE(screen.rowCount(), 1);
     QCOMPARE(screen.rowSubtitle(0)->text(), QStringLiteral("/f/a.JPG"));
+    QVERIFY(screen.compressButton()->isEnabled() && screen.clearButton()->isEnabled());
 
-    drop(screen.dropZone(), {QStringLiteral("/f/a.JPG")});
-    QCOMPARE(screen.status, QStringLiteral("No se agregaron imágenes nuevas."));
-    drop(screen.dropZone(), {QStringLiteral("/f/A.jpg")}); // another path, by case
-    QCOMPARE(screen.files.size(), 2);
-
-    // An empty drop changes nothing, status included.
-    drop(screen.dropZone(), {});
-    QCOMPARE(screen.status, QStringLiteral("1 imagen(es) agregada(s). Total: 2."));
-
-    QTest::mouseClick(screen.rowRemoveButton(0), Qt::LeftButton);
-    QCOMPARE(screen.files, QStringList{QStringLiteral("/f/A.jpg")});
-    QCOMPARE(screen.status, QStringLiteral("1 imagen(es) seleccionada(s)."));
-    QTest::mouseClick(screen.clearButton(), Qt::LeftButton);
-    QVERIFY(screen.files.isEmpty());
-    QCOMPARE(screen.status, QStringLiteral("Selección limpiada."));
-}
-
-void CompressScreenTest::folderDialogsAndSimpleActions() {
-    FakePlatform platform;
-    QTemporaryDir dir;
-    const QString images = joinPath(dir.path(), QStringLiteral("fotos"));
-    const QString empty = joinPath(dir.path(), QStringLiteral("vacia"));
-    QVERIFY(QDir().mkpath(joinPath(images, QStringLiteral("sub"))) && QDir().mkpath(empty));
-    for (const char* name : {"1.png", "2.png", "3.png", "sub/4.png"})
-        QVERIFY(writeBytes(joinPath(images, QString::fromLatin1(name)), "x"));
-    QVERIFY(writeBytes(joinPath(empty, QStringLiteral("a.txt")), "x"));
-
-    CompressScreen screen;
-    screen.addImageFiles({QStringLiteral("/otra/x.png")});
-    platform.dialogs->nextFolder = images;
+    platform.dialogs->nextFiles = {QStringLiteral("/n/b.webp")};
+    QTest::mouseClick(screen.addImagesButton(), Qt::LeftButton);
+    platform.dialogs->nextFolder = dir.path();
     QTest::mouseClick(screen.addFolderButton(), Qt::LeftButton);
-    QCOMPARE(platform.dialogs->lastConfirmText, QStringLiteral("Leer carpeta"));
-    QCOMPARE(screen.files.size(), 4);
-    QCOMPARE(screen.status, QStringLiteral("4 imagen(es) seleccionada(s)."));
-    screen.selectFolderImages(); // the same again: nothing new, the total is repeated
-    QCOMPARE(screen.files.size(), 4);
-
-    platform.dialogs->nextFolder = empty;
-    screen.selectFolderImages();
-    QCOMPARE(screen.status, QStringLiteral("No se encontraron imágenes en esa carpeta."));
-    QCOMPARE(screen.files.size(), 4);
-
-    platform.dialogs->nextFolder = QStringLiteral("  ");
-    screen.status = QStringLiteral("antes");
-    screen.selectFolderImages();
-    screen.chooseOutputFolder();
-    QCOMPARE(screen.status, QStringLiteral("antes")); // cancelled dialogs say nothing
+    QCOMPARE(screen.rowCount(), 3);
+    QTest::mouseClick(screen.rowRemoveButton(0), Qt::LeftButton);
+    QCOMPARE(session.files, (QStringList{QStringLiteral("/n/b.webp"),
+                                         joinPath(dir.path(), QStringLiteral("c.png"))}));
+    QCOMPARE(screen.rowCount(), 2);
 
     platform.dialogs->nextFolder = QStringLiteral("/elegida");
     QTest::mouseClick(screen.outputFolderButton(), Qt::LeftButton);
-    QCOMPARE(platform.dialogs->lastConfirmText, QStringLiteral("Guardar aquí"));
-    QCOMPARE(screen.outputFolder, QStringLiteral("/elegida"));
-    QCOMPARE(platform.preferences->values.value(AppSettingsService::compressKey),
-             QStringLiteral("/elegida"));
-    QCOMPARE(screen.status, QStringLiteral("Carpeta de salida configurada."));
-
-    platform.dialogs->nextFiles = {QStringLiteral("/n/a.webp"), QStringLiteral("/n/b.gif")};
-    QTest::mouseClick(screen.addImagesButton(), Qt::LeftButton);
-    QCOMPARE(screen.status, QStringLiteral("1 imagen(es) agregada(s). Total: 5."));
-}
-
-void CompressScreenTest::runWithUnreadableFileInTheMiddle() {
-    FakePlatform platform;
-    QTemporaryDir dir;
-    const QStringList inputs{joinPath(dir.path(), QStringLiteral("uno.png")),
-                             joinPath(dir.path(), QStringLiteral("dos.png")),
-                             joinPath(dir.path(), QStringLiteral("tres.jpg"))};
-    QVERIFY(writeTestPng(inputs[0], 64, 48));
-    QVERIFY(writeBytes(inputs[1], QByteArray(2048, 'x')));
-    QVERIFY(writeTestJpeg(inputs[2], 3000, 500));
-    const QString out = joinPath(dir.path(), QStringLiteral("salida"));
-    platform.preferences->values.insert(AppSettingsService::compressKey, out);
-
-    CompressScreen screen;
-    screen.addImageFiles(inputs);
-    QStringList statuses;
-    connect(&screen, &CompressScreen::changed, &screen, [&] {
-        if (statuses.isEmpty() || statuses.last() != screen.status)
-            statuses << screen.status;
-    });
-    QTest::mouseClick(screen.compressButton(), Qt::LeftButton);
-    QVERIFY(screen.busy);
-    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, 60000);
-    QCOMPARE(statuses, (QStringList{QStringLiteral("Comprimiendo imágenes..."),
-                                    QStringLiteral("Comprimiendo 1 de 3 imagen(es)..."),
-                                    QStringLiteral("Comprimiendo 2 de 3 imagen(es)..."),
-                                    QStringLiteral("Comprimiendo 3 de 3 imagen(es)..."),
-                                    QStringLiteral("Compresión finalizada. 2 archivo(s) "
-                                                   "procesado(s).")}));
-    QCOMPARE(screen.processed, 3);
-    QCOMPARE(screen.total, 3);
-    QCOMPARE(screen.results.size(), 3);
-    QVERIFY(platform.dialogs->lastConfirmText.isEmpty()); // the stored folder was used
-
-    QCOMPARE(screen.rowCount(), 3);
-    QCOMPARE(screen.rowSubtitle(1)->text(), QStringLiteral("Foto • 2.0 KB → - • -"));
-    QCOMPARE(screen.rowSubtitle(1)->color(), theme::errorRed);
-    QVERIFY(!screen.rowCompareButton(1)->isEnabled());
-    QVERIFY(screen.rowCompareButton(0)->isEnabled());
-    QVERIFY(screen.rowCompareButton(2)->isEnabled());
-    QVERIFY(!screen.rowRemoveButton(0));
-    QVERIFY(screen.rowStatusIcon(1));
-    const CompressResult& wide = screen.results[2];
-    QCOMPARE(screen.rowSubtitle(2)->text(),
-             QStringLiteral("Foto • %1 → %2 • %3")
-                 .arg(formatBytes(wide.originalBytes), formatBytes(wide.compressedBytes),
-                      reductionText(wide)));
-    QCOMPARE(identifySize(wide.outputPath), QStringLiteral("1920x320"));
-
-    // Adding after a run keeps the results and appends plain rows.
-    screen.addImageFiles({QStringLiteral("/n/x.png"), QStringLiteral("/n/y.png")});
-    QCOMPARE(screen.results.size(), 3);
-    QCOMPARE(screen.rowCount(), 5);
-    QVERIFY(screen.rowRemoveButton(4));
-    QCOMPARE(screen.rowSubtitle(4)->text(), QStringLiteral("/n/y.png"));
+    QCOMPARE(screen.outputLine()->text(), QStringLiteral("Salida: /elegida"));
+    QTest::mouseClick(screen.clearButton(), Qt::LeftButton);
+    QCOMPARE(screen.rowCount(), 0);
+    QCOMPARE(screen.statusLabel()->text(), QStringLiteral("Selección limpiada."));
 }
 
 void CompressScreenTest::busyClosesEveryIntakeAndButton() {
@@ -242,15 +146,16 @@ void CompressScreenTest::busyClosesEveryIntakeAndButton() {
     platform.preferences->values.insert(AppSettingsService::compressKey,
                                         joinPath(dir.path(), QStringLiteral("out")));
     CompressScreen screen;
-    screen.addImageFiles(inputs);
-    screen.compressImages();
-    QVERIFY(screen.busy);
+    CompressSession& session = *screen.session();
+    session.addImageFiles(inputs);
+    QTest::mouseClick(screen.compressButton(), Qt::LeftButton);
+    QVERIFY(session.busy);
     for (QWidget* widget : std::initializer_list<QWidget*>{
              screen.addImagesButton(), screen.addFolderButton(), screen.outputFolderButton(),
              screen.compressButton(), screen.clearButton(), screen.smartChip(),
              screen.modeButton(CompressMode::highQuality),
              screen.modeButton(CompressMode::balanced),
-             screen.modeButton(CompressMode::maxCompression)})
+             screen.modeButton(CompressMode::maxCompression), screen.rowRemoveButton(0)})
         QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
     QVERIFY(screen.openOutputButton()->isEnabled());
     QVERIFY(!screen.dropZone()->isClickable());
@@ -260,57 +165,17 @@ void CompressScreenTest::busyClosesEveryIntakeAndButton() {
     QVERIFY(screen.dragging);
     drop(screen.dropZone(), {QStringLiteral("/n/z.png")});
     QVERIFY(!screen.dragging);
-    QCOMPARE(screen.files, inputs);
-    screen.removeImage(0);
-    screen.clear();
-    screen.setMode(CompressMode::highQuality);
-    QCOMPARE(screen.files, inputs);
-    QCOMPARE(screen.mode, CompressMode::balanced);
+    QVERIFY(!screen.dropZone()->isHighlighted());
+    QCOMPARE(session.files, inputs);
 
-    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
     QVERIFY(screen.progressRing()->isHidden());
     QVERIFY(screen.compressButton()->isEnabled());
-    QCOMPARE(screen.status, QStringLiteral("Compresión finalizada. 3 archivo(s) procesado(s)."));
+    QCOMPARE(screen.statusLabel()->text(),
+             QStringLiteral("Compresión finalizada. 3 archivo(s) procesado(s)."));
 }
 
-void CompressScreenTest::emptySelectionAndMissingFolder() {
-    FakePlatform platform;
-    QTemporaryDir dir;
-    CompressScreen screen;
-    screen.outputFolder.clear();
-    screen.compressImages();
-    QCOMPARE(screen.status, QStringLiteral("Primero selecciona imágenes."));
-    QVERIFY(platform.dialogs->lastConfirmText.isEmpty());
-    QVERIFY(!screen.busy);
-
-    const QString input = joinPath(dir.path(), QStringLiteral("a.jpg"));
-    QVERIFY(writeTestJpeg(input, 40, 30));
-    screen.addImageFiles({input});
-    const QString before = screen.status;
-    screen.compressImages(); // no folder: the dialog is cancelled
-    QCOMPARE(platform.dialogs->lastConfirmText, QStringLiteral("Guardar aquí"));
-    QVERIFY(!screen.busy);
-    QCOMPARE(screen.status, before);
-
-    const QString chosen = joinPath(dir.path(), QStringLiteral("elegida"));
-    platform.dialogs->nextFolder = chosen;
-    screen.compressImages();
-    QCOMPARE(screen.outputFolder, chosen);
-    QVERIFY(!platform.preferences->values.contains(AppSettingsService::compressKey));
-    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, 60000);
-    QVERIFY(QFile::exists(joinPath(chosen, QStringLiteral("a_compressed.jpg"))));
-
-    // A damaged file ends the run with the error and no results.
-    QFile file(input);
-    QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(file.size() / 2));
-    file.close();
-    screen.compressImages();
-    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, 60000);
-    QVERIFY(screen.status.startsWith(QStringLiteral("Error al comprimir: Exception: ")));
-    QVERIFY(screen.results.isEmpty());
-}
-
-void CompressScreenTest::compareDialogShowsBothImages() {
+void CompressScreenTest::rowsShowResultsAndCompareDialogShowsBothImages() {
     FakePlatform platform;
     QTemporaryDir dir;
     const QString photo = joinPath(dir.path(), QStringLiteral("vista.png"));
@@ -320,11 +185,25 @@ void CompressScreenTest::compareDialogShowsBothImages() {
     platform.preferences->values.insert(AppSettingsService::compressKey,
                                         joinPath(dir.path(), QStringLiteral("out")));
     CompressScreen screen;
+    CompressSession& session = *screen.session();
     screen.resize(1100, 760);
     screen.show();
-    screen.addImageFiles({photo, text});
-    screen.compressImages();
-    QTRY_VERIFY_WITH_TIMEOUT(!screen.busy, 60000);
+    session.addImageFiles({photo, text});
+    session.compressImages();
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+
+    QCOMPARE(screen.rowCount(), 2);
+    const CompressResult& result = session.results[0];
+    QCOMPARE(screen.rowSubtitle(0)->text(),
+             QStringLiteral("Foto • %1 → %2 • %3")
+                 .arg(formatBytes(result.originalBytes), formatBytes(result.compressedBytes),
+                      reductionText(result)));
+    QCOMPARE(screen.rowSubtitle(1)->text(), QStringLiteral("Foto • 0.0 KB → - • -"));
+    QCOMPARE(screen.rowSubtitle(1)->color(), theme::errorRed);
+    QVERIFY(!screen.rowCompareButton(1)->isEnabled());
+    QVERIFY(screen.rowCompareButton(0)->isEnabled());
+    QVERIFY(!screen.rowRemoveButton(0));
+    QVERIFY(screen.rowStatusIcon(0) && screen.rowStatusIcon(1));
 
     screen.showCompareDialog(1); // failed row
     screen.showCompareDialog(7);
@@ -336,7 +215,6 @@ void CompressScreenTest::compareDialogShowsBothImages() {
     QVERIFY(dialog->isModal());
     QCOMPARE(dialog->size(), QSize(1000, 650));
     QCOMPARE(dialog->title(), QStringLiteral("Comparar • vista.png"));
-    const CompressResult& result = screen.results[0];
     QCOMPARE(dialog->originalSubtitle()->text(), formatBytes(result.originalBytes));
     QCOMPARE(dialog->compressedSubtitle()->text(),
              formatBytes(result.compressedBytes) + QStringLiteral(" • ") + reductionText(result));
@@ -358,25 +236,12 @@ void CompressScreenTest::compareDialogShowsBothImages() {
 
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     QTRY_VERIFY(dialog.isNull());
-}
 
-void CompressScreenTest::closingTheScreenLetsTheBatchFinish() {
-    FakePlatform platform;
-    QTemporaryDir dir;
-    QStringList inputs;
-    for (int i = 0; i < 4; ++i) {
-        inputs << joinPath(dir.path(), QStringLiteral("g%1.jpg").arg(i));
-        QVERIFY(writeTestJpeg(inputs.last(), 2000, 1500));
-    }
-    const QString out = joinPath(dir.path(), QStringLiteral("out"));
-    platform.preferences->values.insert(AppSettingsService::compressKey, out);
-    auto* screen = new CompressScreen;
-    screen->addImageFiles(inputs);
-    screen->compressImages();
-    delete screen;
-    for (int i = 0; i < 4; ++i)
-        QTRY_VERIFY_WITH_TIMEOUT(
-            QFile::exists(joinPath(out, QStringLiteral("g%1_compressed.jpg").arg(i))), 60000);
+    // Adding after a run appends plain rows below the results.
+    session.addImageFiles({QStringLiteral("/n/x.png")});
+    QCOMPARE(screen.rowCount(), 3);
+    QVERIFY(screen.rowRemoveButton(2));
+    QCOMPARE(screen.rowSubtitle(2)->text(), QStringLiteral("/n/x.png"));
 }
 
 void CompressScreenTest::iconNamesHaveGlyphs_data() {

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "modules/compress/compress_engine.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace zorbel {
+
+// The state and user actions of the `compress` module, without widgets: the selection, the
+// mode and "Inteligente" switch, the output folder, and one compression batch at a time.
+// Every operation runs on the session's thread and announces each change of state with
+// `changed()`. While `busy`, every action that would change `files`, `results`, `mode`, `smart`
+// or `outputFolder` does nothing (the running batch reads `files`); `openOutputFolder` still
+// works. Dialogs and the file manager are reached through Platform; their failures become the
+// status text, except the file manager's, which is not reported.
+//
+// A batch is not owned by the session: destroying the session lets it finish writing its
+// files, and its progress and results are dropped.
+class CompressSession : public QObject {
+    Q_OBJECT
+public:
+    // `dialogParent` is the window the dialogs belong to (may be null); it must outlive the
+    // session.
+    explicit CompressSession(QWidget* dialogParent = nullptr, QObject* parent = nullptr);
+    ~CompressSession() override;
+
+    // State.
+    QStringList files;
+    QList<CompressResult> results; // of the last completed run; entry i belongs to files entry i
+    CompressMode mode = CompressMode::balanced;
+    bool smart = true;
+    QString outputFolder; // empty: none yet
+    bool busy = false;
+    int processed = 0; // results produced so far in the current run; kept after it
+    int total = 0;     // inputs of the current run; kept after it
+    QString status = QStringLiteral("Selecciona imágenes para comprimir.");
+    // The JPEG of the last input that a completed run wrote; empty until then. A failed run and
+    // `clear` leave it as it was: the file is still on disk.
+    QString lastOutputPath;
+
+    // Reads the stored output folder (or its default). A store that cannot be read leaves the
+    // folder empty, so it is asked for when a batch starts.
+    void loadOutputFolder();
+    // Asks for images with the file-open dialog and adds them (addImageFiles).
+    void selectImages();
+    // Appends the accepted paths not yet selected; an empty list changes nothing, status
+    // included.
+    void addImageFiles(const QStringList& paths);
+    // Asks for a folder and adds the accepted files directly inside it. A cancelled dialog or
+    // a missing folder changes nothing.
+    void selectFolderImages();
+    // Removes entry `index` of `files`; an index out of range does nothing.
+    void removeImage(int index);
+    // Empties the selection and the results.
+    void clear();
+    // Asks for the output folder and stores it in the settings; cancelling changes nothing.
+    void chooseOutputFolder();
+    // Shows `outputFolder` in the file manager; nothing when there is none.
+    void openOutputFolder();
+    // Starts a batch over `files` into `outputFolder`, asking for a folder (for this session
+    // only) when there is none; cancelling that dialog ends it silently. `busy` stays true
+    // until the batch completes or fails.
+    void compressImages();
+    void setMode(CompressMode value);
+    void setSmart(bool value);
+
+    // Whether row `index` has a written output to compare with its source.
+    bool canCompare(int index) const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QWidget* dialogParent_;
+};
+
+} // namespace zorbel

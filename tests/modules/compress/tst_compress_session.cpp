@@ -1,0 +1,268 @@
+#include "modules/compress/compress_session.h"
+#include "platform/files.h"
+#include "services/app_settings_service.h"
+#include "support/fakes.h"
+#include "support/image_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zorbel;
+using namespace zorbel::testing;
+
+// The compress module's state and actions, without widgets; dialogs and the file manager are
+// the platform fakes.
+class CompressSessionTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void loadsStoredFolderAndKeepsInitialState();
+    void addImageFilesMergesAcceptedNewPaths();
+    void folderDialogsAndSimpleActions();
+    void runWithUnreadableFileInTheMiddle();
+    void busyIgnoresEveryChange();
+    void emptySelectionAndMissingFolder();
+    void destroyingTheSessionLetsTheBatchFinish();
+};
+
+void CompressSessionTest::loadsStoredFolderAndKeepsInitialState() {
+    FakePlatform platform;
+    platform.preferences->values.insert(AppSettingsService::compressKey, QStringLiteral("/x/sal"));
+    CompressSession session;
+    QCOMPARE(session.mode, CompressMode::balanced);
+    QVERIFY(session.smart);
+    QCOMPARE(session.status, QStringLiteral("Selecciona imágenes para comprimir."));
+    QVERIFY(session.outputFolder.isEmpty());
+    session.openOutputFolder(); // no folder yet: nothing is opened
+    QVERIFY(platform.fileManager->calls.isEmpty());
+
+    session.loadOutputFolder();
+    QCOMPARE(session.outputFolder, QStringLiteral("/x/sal"));
+    session.setMode(CompressMode::maxCompression);
+    QCOMPARE(session.mode, CompressMode::maxCompression);
+    session.setSmart(false);
+    QVERIFY(!session.smart);
+    session.openOutputFolder();
+    QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("folder:/x/sal")});
+}
+
+void CompressSessionTest::addImageFilesMergesAcceptedNewPaths() {
+    FakePlatform platform;
+    CompressSession session;
+    QSignalSpy changes(&session, &CompressSession::changed);
+    session.addImageFiles({QStringLiteral("/f/a.JPG"), QStringLiteral("/f/b.txt")});
+    QCOMPARE(session.files, QStringList{QStringLiteral("/f/a.JPG")});
+    QCOMPARE(session.status, QStringLiteral("1 imagen(es) agregada(s). Total: 1."));
+    QCOMPARE(changes.size(), 1);
+
+    session.addImageFiles({QStringLiteral("/f/a.JPG")});
+    QCOMPARE(session.status, QStringLiteral("No se agregaron imágenes nuevas."));
+    session.addImageFiles({QStringLiteral("/f/A.jpg")}); // another path, by case
+    QCOMPARE(session.files.size(), 2);
+
+    // An empty list changes nothing, status included.
+    session.addImageFiles({});
+    QCOMPARE(session.status, QStringLiteral("1 imagen(es) agregada(s). Total: 2."));
+
+    session.removeImage(5);
+    QCOMPARE(session.files.size(), 2);
+    session.removeImage(0);
+    QCOMPARE(session.files, QStringList{QStringLiteral("/f/A.jpg")});
+    QCOMPARE(session.status, QStringLiteral("1 imagen(es) seleccionada(s)."));
+    session.clear();
+    QVERIFY(session.files.isEmpty());
+    QCOMPARE(session.status, QStringLiteral("Selección limpiada."));
+}
+
+void CompressSessionTest::folderDialogsAndSimpleActions() {
+    FakePlatform platform;
+    QTemporaryDir dir;
+    const QString images = joinPath(dir.path(), QStringLiteral("fotos"));
+    const QString empty = joinPath(dir.path(), QStringLiteral("vacia"));
+    QVERIFY(QDir().mkpath(joinPath(images, QStringLiteral("sub"))) && QDir().mkpath(empty));
+    for (const char* name : {"1.png", "2.png", "3.png", "sub/4.png"})
+        QVERIFY(writeBytes(joinPath(images, QString::fromLatin1(name)), "x"));
+    QVERIFY(writeBytes(joinPath(empty, QStringLiteral("a.txt")), "x"));
+
+    CompressSession session;
+    session.addImageFiles({QStringLiteral("/otra/x.png")});
+    platform.dialogs->nextFolder = images;
+    session.selectFolderImages();
+    QCOMPARE(platform.dialogs->lastConfirmText, QStringLiteral("Leer carpeta"));
+    QCOMPARE(session.files.size(), 4);
+    QCOMPARE(session.status, QStringLiteral("4 imagen(es) seleccionada(s)."));
+    session.selectFolderImages(); // the same again: nothing new, the total is repeated
+    QCOMPARE(session.files.size(), 4);
+
+    platform.dialogs->nextFolder = empty;
+    session.selectFolderImages();
+    QCOMPARE(session.status, QStringLiteral("No se encontraron imágenes en esa carpeta."));
+    QCOMPARE(session.files.size(), 4);
+
+    platform.dialogs->nextFolder = QStringLiteral("  ");
+    session.status = QStringLiteral("antes");
+    session.selectFolderImages();
+    session.chooseOutputFolder();
+    QCOMPARE(session.status, QStringLiteral("antes")); // cancelled dialogs say nothing
+
+    platform.dialogs->nextFolder = QStringLiteral("/elegida");
+    session.chooseOutputFolder();
+    QCOMPARE(platform.dialogs->lastConfirmText, QStringLiteral("Guardar aquí"));
+    QCOMPARE(session.outputFolder, QStringLiteral("/elegida"));
+    QCOMPARE(platform.preferences->values.value(AppSettingsService::compressKey),
+             QStringLiteral("/elegida"));
+    QCOMPARE(session.status, QStringLiteral("Carpeta de salida configurada."));
+
+    platform.dialogs->nextFiles = {QStringLiteral("/n/a.webp"), QStringLiteral("/n/b.gif")};
+    session.selectImages();
+    QCOMPARE(session.status, QStringLiteral("1 imagen(es) agregada(s). Total: 5."));
+}
+
+void CompressSessionTest::runWithUnreadableFileInTheMiddle() {
+    FakePlatform platform;
+    QTemporaryDir dir;
+    const QStringList inputs{joinPath(dir.path(), QStringLiteral("uno.png")),
+                             joinPath(dir.path(), QStringLiteral("dos.png")),
+                             joinPath(dir.path(), QStringLiteral("tres.jpg"))};
+    QVERIFY(writeTestPng(inputs[0], 64, 48));
+    QVERIFY(writeBytes(inputs[1], QByteArray(2048, 'x')));
+    QVERIFY(writeTestJpeg(inputs[2], 3000, 500));
+    const QString out = joinPath(dir.path(), QStringLiteral("salida"));
+    platform.preferences->values.insert(AppSettingsService::compressKey, out);
+
+    CompressSession session;
+    session.loadOutputFolder();
+    session.addImageFiles(inputs);
+    QStringList statuses;
+    connect(&session, &CompressSession::changed, &session, [&] {
+        if (statuses.isEmpty() || statuses.last() != session.status)
+            statuses << session.status;
+    });
+    session.compressImages();
+    QVERIFY(session.busy);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QCOMPARE(statuses, (QStringList{QStringLiteral("Comprimiendo imágenes..."),
+                                    QStringLiteral("Comprimiendo 1 de 3 imagen(es)..."),
+                                    QStringLiteral("Comprimiendo 2 de 3 imagen(es)..."),
+                                    QStringLiteral("Comprimiendo 3 de 3 imagen(es)..."),
+                                    QStringLiteral("Compresión finalizada. 2 archivo(s) "
+                                                   "procesado(s).")}));
+    QCOMPARE(session.processed, 3);
+    QCOMPARE(session.total, 3);
+    QCOMPARE(session.results.size(), 3);
+    QVERIFY(platform.dialogs->lastConfirmText.isEmpty()); // the stored folder was used
+    QVERIFY(session.results[0].ok && !session.results[1].ok && session.results[2].ok);
+    QCOMPARE(session.results[1].originalBytes, 2048);
+    QCOMPARE(session.results[1].kind, QStringLiteral("Foto"));
+    QVERIFY(session.canCompare(0) && !session.canCompare(1) && !session.canCompare(3));
+    const CompressResult& wide = session.results[2];
+    QCOMPARE(identifySize(wide.outputPath), QStringLiteral("1920x320"));
+    QCOMPARE(session.lastOutputPath, wide.outputPath);
+
+    // Adding after a run keeps the results.
+    session.addImageFiles({QStringLiteral("/n/x.png"), QStringLiteral("/n/y.png")});
+    QCOMPARE(session.results.size(), 3);
+    QCOMPARE(session.files.size(), 5);
+}
+
+void CompressSessionTest::busyIgnoresEveryChange() {
+    FakePlatform platform;
+    QTemporaryDir dir;
+    QStringList inputs;
+    for (int i = 0; i < 3; ++i) {
+        inputs << joinPath(dir.path(), QStringLiteral("p%1.jpg").arg(i));
+        QVERIFY(writeTestJpeg(inputs.last(), 2600, 1800));
+    }
+    const QString out = joinPath(dir.path(), QStringLiteral("out"));
+    platform.preferences->values.insert(AppSettingsService::compressKey, out);
+    CompressSession session;
+    session.loadOutputFolder();
+    session.addImageFiles(inputs);
+    session.compressImages();
+    QVERIFY(session.busy);
+
+    platform.dialogs->nextFiles = {QStringLiteral("/n/a.png")};
+    platform.dialogs->nextFolder = dir.path();
+    session.addImageFiles({QStringLiteral("/n/z.png")});
+    session.selectImages();
+    session.selectFolderImages();
+    session.removeImage(0);
+    session.clear();
+    session.setMode(CompressMode::highQuality);
+    session.setSmart(false);
+    session.chooseOutputFolder();
+    QVERIFY(platform.dialogs->lastConfirmText.isEmpty()); // no dialog was opened
+    QCOMPARE(session.files, inputs);
+    QCOMPARE(session.mode, CompressMode::balanced);
+    QVERIFY(session.smart);
+    QCOMPARE(session.outputFolder, out);
+    session.openOutputFolder(); // still available
+    QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("folder:") + out});
+
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QCOMPARE(session.status, QStringLiteral("Compresión finalizada. 3 archivo(s) procesado(s)."));
+}
+
+void CompressSessionTest::emptySelectionAndMissingFolder() {
+    FakePlatform platform;
+    QTemporaryDir dir;
+    CompressSession session;
+    session.compressImages();
+    QCOMPARE(session.status, QStringLiteral("Primero selecciona imágenes."));
+    QVERIFY(platform.dialogs->lastConfirmText.isEmpty());
+    QVERIFY(!session.busy);
+
+    const QString input = joinPath(dir.path(), QStringLiteral("a.jpg"));
+    QVERIFY(writeTestJpeg(input, 40, 30));
+    session.addImageFiles({input});
+    const QString before = session.status;
+    session.compressImages(); // no folder: the dialog is cancelled
+    QCOMPARE(platform.dialogs->lastConfirmText, QStringLiteral("Guardar aquí"));
+    QVERIFY(!session.busy);
+    QCOMPARE(session.status, before);
+
+    const QString chosen = joinPath(dir.path(), QStringLiteral("elegida"));
+    platform.dialogs->nextFolder = chosen;
+    session.compressImages();
+    QCOMPARE(session.outputFolder, chosen);
+    QVERIFY(!platform.preferences->values.contains(AppSettingsService::compressKey));
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    const QString written = joinPath(chosen, QStringLiteral("a_compressed.jpg"));
+    QVERIFY(QFile::exists(written));
+    QCOMPARE(session.lastOutputPath, written);
+
+    // A damaged file ends the run with the error and no results; the last output stays.
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(file.size() / 2));
+    file.close();
+    session.compressImages();
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QVERIFY(session.status.startsWith(QStringLiteral("Error al comprimir: Exception: ")));
+    QVERIFY(session.results.isEmpty());
+    QCOMPARE(session.lastOutputPath, written);
+}
+
+void CompressSessionTest::destroyingTheSessionLetsTheBatchFinish() {
+    FakePlatform platform;
+    QTemporaryDir dir;
+    QStringList inputs;
+    for (int i = 0; i < 4; ++i) {
+        inputs << joinPath(dir.path(), QStringLiteral("g%1.jpg").arg(i));
+        QVERIFY(writeTestJpeg(inputs.last(), 2000, 1500));
+    }
+    const QString out = joinPath(dir.path(), QStringLiteral("out"));
+    platform.preferences->values.insert(AppSettingsService::compressKey, out);
+    auto* session = new CompressSession;
+    session->loadOutputFolder();
+    session->addImageFiles(inputs);
+    session->compressImages();
+    delete session;
+    for (int i = 0; i < 4; ++i)
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(joinPath(out, QStringLiteral("g%1_compressed.jpg").arg(i))), 60000);
+}
+
+QTEST_GUILESS_MAIN(CompressSessionTest)
+#include "tst_compress_session.moc"
