@@ -80,13 +80,13 @@ int main(int argc, char** argv) {
                 prepareOverlayPictures(frozen);
                 layers.push_back(part.nsecsElapsed() / 1e6);
                 if (++run < runs)
-                    screen->startAreaCapture();
+                    screen->session()->startAreaCapture();
                 else
                     QApplication::quit();
             });
         });
     });
-    QTimer::singleShot(1500, [&] { screen->startAreaCapture(); });
+    QTimer::singleShot(1500, [&] { screen->session()->startAreaCapture(); });
     QTimer::singleShot(60000, [] {
         std::fprintf(stderr, "No se completaron las capturas en 60 s.\n");
         QApplication::exit(1);

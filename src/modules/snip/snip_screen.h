@@ -1,15 +1,11 @@
 #pragma once
 
-#include "models/virtual_screen_info.h"
 #include "modules/snip/desktop_capture_overlay.h"
-#include "modules/snip/snip_state.h"
+#include "modules/snip/snip_session.h"
 
 #include <QPointer>
-#include <QRectF>
-#include <QSizeF>
 #include <QWidget>
 
-class QLabel;
 class QPushButton;
 
 namespace zorbel {
@@ -17,50 +13,24 @@ namespace zorbel {
 class ElidedLabel;
 class SnipEditor;
 class StatusLine;
-class WindowManager;
 
-// The crop of a selection in capture pixels: the selection (overlay coordinates) scaled by
-// capture size ÷ overlay size, each product rounded half away from zero and limited so that
-// the crop lies inside the capture and is at least 1 × 1.
-QRect captureCropRect(const QRectF& selection, const QSizeF& overlaySize, const QSize& captureSize);
-
-// The `snip` module: freezes the desktop, lets the user drag an area over it, saves the crop
-// as a PNG in the Snip folder, puts it on the clipboard and hands it to the annotation editor.
-// During a capture the main window itself is hidden, stretched over the whole virtual desktop,
-// made topmost and covered by the selection overlay; afterwards it gets its former state back.
-// The state lives in `state`; each user action is one public operation. A selection's crop is
-// encoded and written on the job runner's ordered lane (one file at a time, in order); the
-// clipboard, the window and the state are handled back on the user-interface thread, only while
-// the screen exists, so the workflow's steps and statuses keep their order.
-class SnipScreen : public QWidget {
+// The `snip` module's widgets: header, the annotation editor's tool bar and preview, the action
+// row, the status and folder lines, and the selection overlay the session asks for. The state
+// and the capture workflow live in the session; the screen forwards the buttons to it and
+// redraws on its changed(). The overlay goes into the main window's overlay layer, above the
+// shell, or over this screen's own window when it stands alone.
+class SnipScreen : public QWidget, private SelectionOverlayHost {
     Q_OBJECT
 public:
     explicit SnipScreen(QWidget* parent = nullptr);
     ~SnipScreen() override;
 
-    SnipScreenState state;
+    SnipSession* session() const { return session_; }
 
-    // User actions and the steps of a capture.
-    void loadOutputFolder();
-    void startAreaCapture();
-    void showCaptureOverlay(const QImage& frozen);
-    void finishSelection(const QRectF& selection, const QSizeF& overlaySize);
-    void cancelSelection();
-    // Gives the window its former bounds or maximised state. Throws AppError when the window
-    // manager fails; previousBounds and wasMaximized are cleared either way.
-    void restoreWindow();
-    void chooseOutputFolder();
-    void openFolder();
-    void openCapture();
-
-    // Shows the state in the widgets.
+    // Shows the session's state in the widgets.
     void refresh();
 
-    // True from "Nueva captura" until the overlay is up or the attempt has ended.
-    bool preparing() const { return preparing_; }
-    // True from an accepted selection until its crop is saved and copied, or has failed.
-    bool finishing() const { return finishing_; }
-    DesktopCaptureOverlay* overlay() const;
+    DesktopCaptureOverlay* overlay() const { return overlay_; }
     SnipEditor* editor() const { return editor_; }
     QPushButton* newCaptureButton() const { return newCaptureButton_; }
     QPushButton* folderButton() const { return folderButton_; }
@@ -78,21 +48,13 @@ Q_SIGNALS:
     void overlayPainted();
 
 private:
-    void captureDesktop(const VirtualScreenInfo& desktop);
-    void coverDesktop(const VirtualScreenInfo& desktop);
-    void showCoveredWindow();
-    void failStart(const QString& failureText);
-    void failCapture(const QString& failureText);
-    void removeOverlay();
+    void showSelectionOverlay(const QImage& frozen) override;
+    void removeSelectionOverlay() override;
 
+    SnipSession* session_ = nullptr;
     SnipEditor* editor_ = nullptr;
-    bool preparing_ = false;
-    bool finishing_ = false;
-    // Set from the window being hidden until it has been restored: a screen discarded in
-    // between gives the window back.
-    bool windowTaken_ = false;
+    QPointer<DesktopCaptureOverlay> overlay_;
     bool overlayPaintReported_ = false;
-    bool quitting_ = false;
     QPushButton* newCaptureButton_ = nullptr;
     QPushButton* folderButton_ = nullptr;
     QPushButton* copyButton_ = nullptr;

@@ -6,19 +6,17 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
-#include <QPointer>
 #include <QRect>
 #include <QRectF>
 #include <QString>
 
 #include <optional>
 
-class QWidget;
-
 namespace zorbel {
 
-// The Snip screen's state: created when the screen is shown, dropped when the user leaves it.
-// The capture side (overlay, window choreography) and the editor side work on the same record.
+// The Snip screen's state, owned by its session: created when the screen is shown, dropped when
+// the user leaves it. The capture side (window choreography) and the editor side work on the
+// same record. Whether the selection overlay is up is the session's to know (overlayShown).
 struct SnipScreenState {
     QString status = QStringLiteral("Listo para capturar.");
     QString outputFolder;
@@ -35,7 +33,6 @@ struct SnipScreenState {
     std::optional<QRectF> previewRect;
     std::optional<QPointF> dragStart;
     std::optional<QPointF> dragCurrent;
-    QPointer<QWidget> overlayEntry;
     std::optional<QRect> previousBounds;
     bool wasMaximized = false;
 };
