@@ -27,11 +27,16 @@ QString errorStatus(const std::exception_ptr& failure) {
 } // namespace
 
 PdfSession::PdfSession(QObject* parent) : QObject(parent) {
+    loadOutputFolder();
+}
+
+void PdfSession::loadOutputFolder() {
     try {
         outputFolder = AppSettingsService::getPdfOutputFolder();
     } catch (const AppError&) {
         // No store now: the folder is asked for again when an output is written.
     }
+    Q_EMIT changed();
 }
 
 PdfSession::~PdfSession() = default;

@@ -39,8 +39,7 @@ struct PdfMergeOverview {
 class PdfSession : public QObject {
     Q_OBJECT
 public:
-    // Reads the PDF output folder from the settings store (empty when it cannot be read: it is
-    // asked for again when an output is written).
+    // Starts with loadOutputFolder().
     explicit PdfSession(QObject* parent = nullptr);
     ~PdfSession() override;
 
@@ -62,6 +61,10 @@ public:
     QString lastOutputPath;
     // The window the dialogs open over (may stay null); not owned.
     QWidget* dialogParent = nullptr;
+
+    // Reads the PDF output folder from the settings store; it stays empty when the store cannot
+    // be read, and the store is asked again when an output is written.
+    void loadOutputFolder();
 
     // User actions.
     void setMode(PdfToolMode value); // ignored while busy; sets the tool's prompt
