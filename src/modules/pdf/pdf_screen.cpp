@@ -10,14 +10,8 @@
 #include "components/status_line.h"
 #include "components/tool_header.h"
 #include "components/tool_page.h"
-#include "models/app_error.h"
 #include "models/file_text.h"
-#include "modules/pdf/pdf_naming.h"
-#include "platform/files.h"
 #include "platform/icons.h"
-#include "platform/platform.h"
-#include "services/app_settings_service.h"
-#include "services/jobs.h"
 #include "theme/theme.h"
 
 #include <QApplication>
@@ -89,14 +83,8 @@ const ToolTexts toolTexts[4] = {
      {"picture_as_pdf", "call_split", "cleaning_services"}},
 };
 
-const QList<FileFilter> pdfFilter = {{QStringLiteral("PDF"), {QStringLiteral("pdf")}}};
-
 QString u(const char* text) {
     return QString::fromUtf8(text);
-}
-
-QString pagesAndSize(const PdfFileInfo& info) {
-    return QStringLiteral("%1 página(s) • ").arg(info.pages) + formatBytes(info.bytes);
 }
 
 } // namespace
@@ -106,6 +94,8 @@ QString pagesAndSize(const PdfFileInfo& info) {
 
 PdfScreen::PdfScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pdfScreen"));
+    session_ = new PdfSession(this);
+    session_->dialogParent = this;
     QVBoxLayout* layout = makeToolPage(this, programHeaderIcon(), QStringLiteral("Zorbel PDF"),
                                        QStringLiteral("Herramientas PDF offline"));
 
@@ -117,7 +107,8 @@ PdfScreen::PdfScreen(QWidget* parent) : QWidget(parent) {
         const auto value = PdfToolMode(i);
         modeButtons_[i] = makeOutlinedButton(u(toolTexts[i].label),
                                              QString::fromLatin1(toolTexts[i].icon), selector);
-        connect(modeButtons_[i], &QPushButton::clicked, this, [this, value] { setMode(value); });
+        connect(modeButtons_[i], &QPushButton::clicked, this,
+                [this, value] { session_->setMode(value); });
         selectorFlow->addWidget(modeButtons_[i]);
     }
     layout->addWidget(selector);
@@ -130,10 +121,10 @@ PdfScreen::PdfScreen(QWidget* parent) : QWidget(parent) {
 
     // Status bar.
     statusLine_ = new StatusLine(QStringLiteral("Abrir ubicación"), this);
-    connect(statusLine_, &StatusLine::openRequested, this, &PdfScreen::openOutputFolder);
+    connect(statusLine_, &StatusLine::openRequested, session_, &PdfSession::openOutputFolder);
     layout->addWidget(statusLine_);
 
-    loadOutputFolder();
+    connect(session_, &PdfSession::changed, this, &PdfScreen::refresh);
     refresh();
 }
 
@@ -159,10 +150,10 @@ QWidget* PdfScreen::makePanel(PdfToolMode tool) {
         dropZone_ =
             new DropZone(QStringLiteral("upload_file"), QStringLiteral("Arrastra PDFs aquí"),
                          QStringLiteral("o haz clic para seleccionarlos"), upper);
-        dropZone_->onEnter = [this] { dragEntered(); };
-        dropZone_->onLeave = [this] { dragExited(); };
-        dropZone_->onDrop = [this](const QStringList& paths) { filesDropped(paths); };
-        dropZone_->onClick = [this] { selectPdfs(true); };
+        dropZone_->onEnter = [this] { session_->dragEntered(); };
+        dropZone_->onLeave = [this] { session_->dragExited(); };
+        dropZone_->onDrop = [this](const QStringList& paths) { session_->filesDropped(paths); };
+        dropZone_->onClick = [this] { session_->selectPdfs(true); };
         upperColumn->addWidget(dropZone_);
 
         overview_ = new QWidget(upper);
@@ -186,7 +177,7 @@ QWidget* PdfScreen::makePanel(PdfToolMode tool) {
         pagesInput_ = new QLineEdit(upper);
         pagesInput_->setPlaceholderText(QStringLiteral("Ejemplo: 1,3,5-8"));
         pagesInput_->setAccessibleName(QStringLiteral("Páginas"));
-        connect(pagesInput_, &QLineEdit::textEdited, this, &PdfScreen::setPageSelection);
+        connect(pagesInput_, &QLineEdit::textEdited, session_, &PdfSession::setPageSelection);
         upperColumn->addWidget(pagesInput_);
     }
 
@@ -206,25 +197,26 @@ QWidget* PdfScreen::makePanel(PdfToolMode tool) {
     column->addWidget(upper);
 
     QPushButton* const* act = actions_[int(tool)];
+    PdfSession* session = session_;
     switch (tool) {
     case PdfToolMode::imagesToPdf:
-        connect(act[0], &QPushButton::clicked, this, &PdfScreen::selectImages);
-        connect(act[1], &QPushButton::clicked, this, &PdfScreen::createPdfFromImages);
+        connect(act[0], &QPushButton::clicked, session, &PdfSession::selectImages);
+        connect(act[1], &QPushButton::clicked, session, &PdfSession::createPdfFromImages);
         break;
     case PdfToolMode::mergePdf:
-        connect(act[0], &QPushButton::clicked, this, [this] { selectPdfs(true); });
-        connect(act[1], &QPushButton::clicked, this, &PdfScreen::mergePdfs);
+        connect(act[0], &QPushButton::clicked, session, [session] { session->selectPdfs(true); });
+        connect(act[1], &QPushButton::clicked, session, &PdfSession::mergePdfs);
         break;
     case PdfToolMode::extractPages:
-        connect(act[0], &QPushButton::clicked, this, [this] { selectPdfs(false); });
-        connect(act[1], &QPushButton::clicked, this, &PdfScreen::extractPages);
+        connect(act[0], &QPushButton::clicked, session, [session] { session->selectPdfs(false); });
+        connect(act[1], &QPushButton::clicked, session, &PdfSession::extractPages);
         break;
     case PdfToolMode::splitPdf:
-        connect(act[0], &QPushButton::clicked, this, [this] { selectPdfs(false); });
-        connect(act[1], &QPushButton::clicked, this, &PdfScreen::splitPdf);
+        connect(act[0], &QPushButton::clicked, session, [session] { session->selectPdfs(false); });
+        connect(act[1], &QPushButton::clicked, session, &PdfSession::splitPdf);
         break;
     }
-    connect(act[2], &QPushButton::clicked, this, &PdfScreen::clear);
+    connect(act[2], &QPushButton::clicked, session, &PdfSession::clear);
 
     // The list card: merge rows are cards of their own, the other rows share dividers.
     const bool merge = tool == PdfToolMode::mergePdf;
@@ -232,364 +224,6 @@ QWidget* PdfScreen::makePanel(PdfToolMode tool) {
                                               merge ? theme::mergeRowGap : 0, panel);
     column->addWidget(lists_[int(tool)].card, 1);
     return panel;
-}
-
-QString PdfScreen::prompt(PdfToolMode value) {
-    switch (value) {
-    case PdfToolMode::imagesToPdf:
-        return QStringLiteral("Selecciona imágenes para crear un PDF.");
-    case PdfToolMode::mergePdf:
-        return QStringLiteral("Selecciona varios PDFs para unirlos.");
-    case PdfToolMode::extractPages:
-        return QStringLiteral("Selecciona un PDF y escribe las páginas a extraer.");
-    case PdfToolMode::splitPdf:
-        return QStringLiteral("Selecciona un PDF para separarlo página por página.");
-    }
-    return {};
-}
-
-void PdfScreen::loadOutputFolder() {
-    try {
-        outputFolder = AppSettingsService::getPdfOutputFolder();
-    } catch (const AppError&) {
-        // No store now: the folder is asked for again when an output is written.
-    }
-    refresh();
-}
-
-void PdfScreen::setStatus(const QString& text) {
-    status = text;
-    refresh();
-}
-
-void PdfScreen::setMode(PdfToolMode value) {
-    if (busy)
-        return;
-    mode = value;
-    setStatus(prompt(value));
-}
-
-void PdfScreen::clear() {
-    images.clear();
-    mergeFiles.clear();
-    fileInfos.clear();
-    selectedMergeIndex.reset();
-    selectedPdf.clear();
-    pageSelection.clear();
-    setStatus(prompt(mode));
-}
-
-void PdfScreen::beginBusy() {
-    ++busyCount_;
-    busy = true;
-}
-
-void PdfScreen::endBusy() {
-    busyCount_ = std::max(0, busyCount_ - 1);
-    busy = busyCount_ > 0;
-}
-
-void PdfScreen::runTask(std::function<QString()> work) {
-    beginBusy();
-    refresh();
-    // The work holds copies of everything it needs, never the screen, so it can outlive it.
-    JobRunner::run(
-        JobPool::cpu, this, std::move(work),
-        [this](const QString& outcome) {
-            endBusy();
-            setStatus(outcome);
-        },
-        [this](const std::exception_ptr& failure) {
-            endBusy();
-            setStatus(QStringLiteral("Error: ") + describeFailure(failure, pdfFailureWording));
-        });
-}
-
-std::optional<QString> PdfScreen::prepareOutput(const QString& prefix) {
-    try {
-        return createOutputFile(outputFolder, defaultOutputName(prefix));
-    } catch (const AppError& error) {
-        setStatus(QStringLiteral("Error: ") + error.text());
-        return std::nullopt;
-    }
-}
-
-void PdfScreen::selectImages() {
-    QStringList chosen;
-    try {
-        chosen = Platform::dialogs().pickFiles(
-            this, QStringLiteral("Seleccionar imágenes"),
-            {{QStringLiteral("Imágenes"),
-              {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-               QStringLiteral("webp"), QStringLiteral("bmp")}}},
-            true);
-    } catch (const AppError& error) {
-        setStatus(QStringLiteral("Error: ") + error.text());
-        return;
-    }
-    if (chosen.isEmpty())
-        return;
-    images = chosen;
-    setStatus(QStringLiteral("%1 imagen(es) seleccionada(s).").arg(images.size()));
-}
-
-void PdfScreen::createPdfFromImages() {
-    if (images.isEmpty()) {
-        setStatus(QStringLiteral("Primero selecciona imágenes."));
-        return;
-    }
-    const auto target = prepareOutput(imagesPrefix);
-    if (!target)
-        return;
-    runTask([files = images, target = *target] {
-        createPdfFromImageFiles(files, target);
-        return QStringLiteral("PDF creado correctamente: ") + target;
-    });
-}
-
-void PdfScreen::selectPdfs(bool multiple) {
-    QStringList chosen;
-    try {
-        chosen = Platform::dialogs().pickFiles(
-            this, multiple ? QStringLiteral("Agregar PDFs") : QStringLiteral("Seleccionar PDF"),
-            pdfFilter, multiple);
-    } catch (const AppError& error) {
-        setStatus(QStringLiteral("Error: ") + error.text());
-        return;
-    }
-    if (multiple) {
-        addPdfFiles(chosen);
-        return;
-    }
-    if (chosen.isEmpty())
-        return;
-    const QString file = chosen.first();
-    beginBusy();
-    refresh();
-    JobRunner::run(
-        JobPool::cpu, this, [file] { return readPdfInfo(file); },
-        [this, file](const PdfFileInfo& info) {
-            selectedPdf = file;
-            fileInfos.insert(file, info);
-            endBusy();
-            setStatus(QStringLiteral("PDF seleccionado: ") + fileNameOf(file) +
-                      QStringLiteral(" • %1 página(s).").arg(info.pages));
-        },
-        [this](const std::exception_ptr& failure) {
-            endBusy();
-            setStatus(QStringLiteral("Error: ") + describeFailure(failure, pdfFailureWording));
-        });
-}
-
-void PdfScreen::addPdfFiles(const QStringList& files) {
-    if (files.isEmpty())
-        return;
-    QStringList fresh;
-    for (const QString& file : files) {
-        if (file.toLower().endsWith(QLatin1String(".pdf")) && !mergeFiles.contains(file) &&
-            !fresh.contains(file))
-            fresh << file;
-    }
-    beginBusy();
-    refresh();
-    JobRunner::run(
-        JobPool::cpu, this,
-        [fresh] {
-            QList<PdfFileInfo> infos;
-            for (const QString& file : fresh)
-                infos << readPdfInfo(file);
-            return infos;
-        },
-        [this, fresh](const QList<PdfFileInfo>& infos) {
-            // Checked again: another batch may have added the same path meanwhile.
-            int added = 0;
-            for (int i = 0; i < fresh.size(); ++i) {
-                if (mergeFiles.contains(fresh[i]))
-                    continue;
-                mergeFiles << fresh[i];
-                fileInfos.insert(fresh[i], infos[i]);
-                ++added;
-            }
-            if (!selectedMergeIndex && !mergeFiles.isEmpty())
-                selectedMergeIndex = 0;
-            endBusy();
-            setStatus(added > 0 ? QStringLiteral("%1 PDF(s) agregado(s). Total: %2.")
-                                      .arg(added)
-                                      .arg(mergeFiles.size())
-                                : QStringLiteral("No se agregaron PDFs nuevos."));
-        },
-        [this](const std::exception_ptr& failure) {
-            endBusy();
-            setStatus(QStringLiteral("Error: ") + describeFailure(failure, pdfFailureWording));
-        });
-}
-
-void PdfScreen::moveMergePdf(int from, int to) {
-    const int count = int(mergeFiles.size());
-    if (from < 0 || from >= count || to < 0 || to >= count)
-        return;
-    mergeFiles.move(from, to);
-    if (selectedMergeIndex) {
-        int& selected = *selectedMergeIndex;
-        if (selected == from)
-            selected = to;
-        else if (from < selected && to >= selected)
-            --selected;
-        else if (from > selected && to <= selected)
-            ++selected;
-    }
-    setStatus(QStringLiteral("Orden actualizado."));
-}
-
-void PdfScreen::removeMergePdf(int index) {
-    if (index < 0 || index >= mergeFiles.size())
-        return;
-    fileInfos.remove(mergeFiles.takeAt(index));
-    if (mergeFiles.isEmpty()) {
-        selectedMergeIndex.reset();
-    } else if (selectedMergeIndex) {
-        int& selected = *selectedMergeIndex;
-        if (selected == index)
-            selected = std::clamp(index, 0, int(mergeFiles.size()) - 1);
-        else if (index < selected)
-            --selected;
-    }
-    setStatus(QStringLiteral("%1 PDF(s) seleccionado(s).").arg(mergeFiles.size()));
-}
-
-void PdfScreen::selectMergePdf(int index) {
-    if (index < 0 || index >= mergeFiles.size())
-        return;
-    selectedMergeIndex = index;
-    refresh();
-}
-
-void PdfScreen::mergePdfs() {
-    if (mergeFiles.size() < 2) {
-        setStatus(QStringLiteral("Selecciona al menos 2 PDFs para unir."));
-        return;
-    }
-    const auto target = prepareOutput(mergePrefix);
-    if (!target)
-        return;
-    // The list as it is now: later changes to it do not reach a running merge.
-    runTask([files = mergeFiles, target = *target] {
-        mergePdfFiles(files, target);
-        return QStringLiteral("PDF unido correctamente: ") + target;
-    });
-}
-
-void PdfScreen::extractPages() {
-    if (selectedPdf.isEmpty()) {
-        setStatus(QStringLiteral("Primero selecciona un PDF."));
-        return;
-    }
-    const QString selection = pageSelection.trimmed();
-    if (selection.isEmpty()) {
-        setStatus(QStringLiteral("Escribe páginas o rangos. Ejemplo: 1,3,5-8"));
-        return;
-    }
-    const auto target = prepareOutput(extractPrefix);
-    if (!target)
-        return;
-    runTask([source = selectedPdf, selection, target = *target] {
-        if (extractPdfPages(source, selection, target) == 0)
-            return QStringLiteral("No hay páginas válidas para extraer.");
-        return QStringLiteral("Páginas extraídas correctamente: ") + target;
-    });
-}
-
-void PdfScreen::splitPdf() {
-    if (selectedPdf.isEmpty()) {
-        setStatus(QStringLiteral("Primero selecciona un PDF."));
-        return;
-    }
-    QString folder;
-    try {
-        folder = resolvePdfOutputFolder(outputFolder);
-        ensureFolder(folder);
-    } catch (const AppError& error) {
-        setStatus(QStringLiteral("Error: ") + error.text());
-        return;
-    }
-    runTask([source = selectedPdf, folder] {
-        const QStringList written = splitPdfFile(source, folder);
-        return QStringLiteral("PDF separado correctamente. Archivos creados: %1")
-            .arg(written.size());
-    });
-}
-
-void PdfScreen::setPageSelection(const QString& text) {
-    pageSelection = text;
-    refresh();
-}
-
-std::optional<QString> PdfScreen::lastCreatedPathFromStatus() const {
-    for (const QString& prefix :
-         {QStringLiteral("PDF creado correctamente: "), QStringLiteral("PDF unido correctamente: "),
-          QStringLiteral("Páginas extraídas correctamente: ")}) {
-        if (status.startsWith(prefix))
-            return status.mid(prefix.size());
-    }
-    return std::nullopt;
-}
-
-void PdfScreen::openOutputFolder() {
-    const auto path = lastCreatedPathFromStatus();
-    if (!path)
-        return;
-    try {
-        Platform::fileManager().showItem(*path);
-    } catch (const AppError&) {
-        // A file manager that cannot be started is not reported.
-    }
-}
-
-void PdfScreen::dragEntered() {
-    dragging = true;
-    refresh();
-}
-
-void PdfScreen::dragExited() {
-    dragging = false;
-    refresh();
-}
-
-void PdfScreen::filesDropped(const QStringList& paths) {
-    dragging = false;
-    refresh();
-    addPdfFiles(paths);
-}
-
-qint64 PdfScreen::totalMergePages() const {
-    qint64 total = 0;
-    for (const QString& file : mergeFiles)
-        total += fileInfos.value(file).pages;
-    return total;
-}
-
-qint64 PdfScreen::totalMergeBytes() const {
-    qint64 total = 0;
-    for (const QString& file : mergeFiles)
-        total += fileInfos.value(file).bytes;
-    return total;
-}
-
-QString PdfScreen::selectedMergePdfName() const {
-    if (!selectedMergeIndex || *selectedMergeIndex < 0 || *selectedMergeIndex >= mergeFiles.size())
-        return QStringLiteral("Sin selección");
-    return fileNameOf(mergeFiles[*selectedMergeIndex]);
-}
-
-QString PdfScreen::selectedMergePdfDetails() const {
-    if (!selectedMergeIndex || *selectedMergeIndex < 0 || *selectedMergeIndex >= mergeFiles.size())
-        return QStringLiteral("Selecciona un PDF de la lista para ver sus detalles.");
-    return pagesAndSize(fileInfos.value(mergeFiles[*selectedMergeIndex]));
-}
-
-PdfMergeOverview PdfScreen::mergeOverview() const {
-    return {int(mergeFiles.size()), totalMergePages(), formatBytes(totalMergeBytes()),
-            selectedMergePdfName(), selectedMergePdfDetails()};
 }
 
 int PdfScreen::listRowCount(PdfToolMode tool) const {
@@ -617,58 +251,55 @@ MergeRow* PdfScreen::mergeRow(int index) const {
 }
 
 void PdfScreen::refresh() {
-    panels_->setCurrentIndex(int(mode));
+    const PdfSession& state = *session_;
+    panels_->setCurrentIndex(int(state.mode));
     for (int i = 0; i < 4; ++i) {
-        setButtonFilled(modeButtons_[i], PdfToolMode(i) == mode);
-        modeButtons_[i]->setEnabled(!busy);
+        setButtonFilled(modeButtons_[i], PdfToolMode(i) == state.mode);
+        modeButtons_[i]->setEnabled(!state.busy);
     }
-    const bool hasImages = !images.isEmpty();
-    const bool hasPdf = !selectedPdf.isEmpty();
+    const bool hasImages = !state.images.isEmpty();
+    const bool hasPdf = !state.selectedPdf.isEmpty();
     const bool enabled[4][3] = {
         {true, hasImages, hasImages},
-        {true, mergeFiles.size() >= 2, !mergeFiles.isEmpty()},
+        {true, state.mergeFiles.size() >= 2, !state.mergeFiles.isEmpty()},
         {true, hasPdf, hasPdf},
         {true, hasPdf, hasPdf},
     };
     for (int t = 0; t < 4; ++t)
         for (int b = 0; b < 3; ++b)
-            actions_[t][b]->setEnabled(!busy && enabled[t][b]);
+            actions_[t][b]->setEnabled(!state.busy && enabled[t][b]);
 
-    dropZone_->setHighlighted(dragging);
-    if (pagesInput_->text() != pageSelection)
-        pagesInput_->setText(pageSelection);
-    pagesInput_->setEnabled(!busy);
+    dropZone_->setHighlighted(state.dragging);
+    if (pagesInput_->text() != state.pageSelection)
+        pagesInput_->setText(state.pageSelection);
+    pagesInput_->setEnabled(!state.busy);
 
-    overview_->setVisible(!mergeFiles.isEmpty());
-    const PdfMergeOverview summary = mergeOverview();
+    overview_->setVisible(!state.mergeFiles.isEmpty());
+    const PdfMergeOverview summary = state.mergeOverview();
     overviewCounts_->setText(QStringLiteral("%1 archivo(s)").arg(summary.fileCount));
     overviewPages_->setText(QStringLiteral("%1 página(s)").arg(summary.totalPages));
     overviewSize_->setText(summary.totalSize);
     overviewSelection_->setText(summary.selectedName + QStringLiteral(" • ") +
                                 summary.selectedDetails);
 
-    const QStringList single = hasPdf ? QStringList{selectedPdf} : QStringList();
-    rebuildList(PdfToolMode::imagesToPdf, images);
+    const QStringList single = hasPdf ? QStringList{state.selectedPdf} : QStringList();
+    rebuildList(PdfToolMode::imagesToPdf, state.images);
     // While a row is dragged its widget stays: the drag runs inside that row's own handler.
     // The rows are rebuilt once the drag is over.
     if (!draggedRow)
-        rebuildList(PdfToolMode::mergePdf, mergeFiles);
+        rebuildList(PdfToolMode::mergePdf, state.mergeFiles);
     rebuildList(PdfToolMode::extractPages, single);
     rebuildList(PdfToolMode::splitPdf, single);
-    for (int i = 0; i < int(std::min(mergeRows_.size(), size_t(mergeFiles.size()))); ++i) {
+    for (int i = 0; i < int(std::min(mergeRows_.size(), size_t(state.mergeFiles.size()))); ++i) {
         MergeRow* row = mergeRows_[size_t(i)];
-        row->setSelected(selectedMergeIndex && *selectedMergeIndex == i);
+        row->setSelected(state.selectedMergeIndex && *state.selectedMergeIndex == i);
         row->setHandleDimmed(draggedRow && *draggedRow == i);
-        const auto info = fileInfos.find(mergeFiles[i]);
-        row->setDetails(info == fileInfos.end() ? QStringLiteral("0 página(s) • -")
-                                                : pagesAndSize(*info));
+        row->setDetails(state.mergeDetails(state.mergeFiles[i]));
     }
 
-    statusLine_->setBusy(busy);
-    statusLine_->setText(status);
-    // The finished operation's path is still read back from its status text.
-    statusLine_->setOpenPath(lastCreatedPathFromStatus().value_or(QString()));
-    Q_EMIT changed();
+    statusLine_->setBusy(state.busy);
+    statusLine_->setText(state.status);
+    statusLine_->setOpenPath(state.lastOutputPath);
 }
 
 void PdfScreen::rebuildList(PdfToolMode tool, const QStringList& entries) {
@@ -722,7 +353,7 @@ MergeRow::MergeRow(PdfScreen* screen, int index, QWidget* parent)
     QToolButton* remove = makeIconButton(QStringLiteral("close"), QStringLiteral("Quitar"), this);
     connect(remove, &QToolButton::clicked, this, [this] {
         if (screen_)
-            screen_->removeMergePdf(index_);
+            screen_->session().removeMergePdf(index_);
     });
     remove_ = remove;
     line->addWidget(remove);
@@ -809,7 +440,7 @@ void MergeRow::mouseMoveEvent(QMouseEvent* event) {
 void MergeRow::mouseReleaseEvent(QMouseEvent* event) {
     if (pressed_ && event->button() == Qt::LeftButton &&
         rect().contains(event->position().toPoint()) && screen_)
-        screen_->selectMergePdf(index_);
+        screen_->session().selectMergePdf(index_);
     pressed_ = false;
     QWidget::mouseReleaseEvent(event);
 }
@@ -862,7 +493,7 @@ void MergeRow::dropEvent(QDropEvent* event) {
     const int from = event->mimeData()->data(mimeType).toInt(&ok);
     event->acceptProposedAction();
     if (ok && from != index_)
-        screen_->moveMergePdf(from, index_);
+        screen_->session().moveMergePdf(from, index_);
 }
 
 } // namespace zorbel

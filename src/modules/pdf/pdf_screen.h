@@ -1,14 +1,11 @@
 #pragma once
 
-#include "modules/pdf/pdf_engine.h"
+#include "modules/pdf/pdf_session.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -26,74 +23,20 @@ class MergeRow;
 class ProgressRing;
 class StatusLine;
 
-// The screen's tools; the order is fixed (the selector and the prompts follow it).
-enum class PdfToolMode { imagesToPdf, mergePdf, extractPages, splitPdf };
-
-// The summary row of the merge list.
-struct PdfMergeOverview {
-    int fileCount = 0;
-    qint64 totalPages = 0;
-    QString totalSize;
-    QString selectedName;
-    QString selectedDetails;
-};
-
-// The `pdf` module: four local PDF tools (images to PDF, merge, extract pages, split) with one
-// status line. The state lives in the public fields; each user action is one public operation
-// and the widgets only show the state. PDF work runs on the job runner and is not owned by the
-// screen: closing the screen lets it finish writing while its status is dropped.
+// The `pdf` module's view of a PdfSession, which it owns: it builds the widgets, shows the
+// session's state on every `changed()` and forwards clicks, typed text and drops to it. Closing
+// the screen drops the session; work it started still finishes (see PdfSession).
 class PdfScreen : public QWidget {
     Q_OBJECT
 public:
     explicit PdfScreen(QWidget* parent = nullptr);
     ~PdfScreen() override;
 
-    // State.
-    PdfToolMode mode = PdfToolMode::imagesToPdf;
-    QStringList images;
-    QStringList mergeFiles;
-    QHash<QString, PdfFileInfo> fileInfos;
-    std::optional<int> selectedMergeIndex;
-    QString selectedPdf; // empty: none
-    QString pageSelection;
-    QString status = QStringLiteral("Zorbel PDF listo.");
-    bool busy = false; // some operation is running (several may overlap, see busyCount_)
-    QString outputFolder;
-    bool dragging = false;
-    std::optional<int> draggedRow; // merge row whose handle is being dragged
+    PdfSession& session() const { return *session_; }
+    // The merge row whose handle is being dragged: its widget stays until the drag is over.
+    std::optional<int> draggedRow;
 
-    // User actions.
-    void loadOutputFolder();
-    void setStatus(const QString& text);
-    void setMode(PdfToolMode value);
-    void clear();
-    void selectImages();
-    void createPdfFromImages();
-    void selectPdfs(bool multiple);
-    void addPdfFiles(const QStringList& files);
-    void moveMergePdf(int from, int to);
-    void removeMergePdf(int index);
-    void selectMergePdf(int index);
-    void mergePdfs();
-    void extractPages();
-    void splitPdf();
-    void setPageSelection(const QString& text);
-    void openOutputFolder();
-    void dragEntered();
-    void dragExited();
-    void filesDropped(const QStringList& paths);
-
-    // Derived values.
-    std::optional<QString> lastCreatedPathFromStatus() const;
-    qint64 totalMergePages() const;
-    qint64 totalMergeBytes() const;
-    QString selectedMergePdfName() const;
-    QString selectedMergePdfDetails() const;
-    PdfMergeOverview mergeOverview() const;
-    // The prompt of a tool, set on arrival and by clear().
-    static QString prompt(PdfToolMode value);
-
-    // Shows the state in the widgets; every operation ends with it.
+    // Shows the session's state in the widgets.
     void refresh();
 
     // Widgets, for tests.
@@ -116,10 +59,6 @@ public:
     QLabel* emptyListLabel(PdfToolMode tool) const;
     MergeRow* mergeRow(int index) const;
 
-Q_SIGNALS:
-    // The state has changed and the view shows it.
-    void changed();
-
 private:
     struct ToolList {
         FileListCard* card = nullptr;
@@ -129,16 +68,8 @@ private:
 
     QWidget* makePanel(PdfToolMode tool);
     void rebuildList(PdfToolMode tool, const QStringList& entries);
-    // Runs `work` on the job runner's CPU pool; its result, or "Error: " + the failure's text
-    // (describeFailure), becomes the status if the screen is still shown.
-    void runTask(std::function<QString()> work);
-    void beginBusy();
-    void endBusy();
-    // The output path for a single-file tool, with its folder created; an error status and
-    // nothing when the folder cannot be made.
-    std::optional<QString> prepareOutput(const QString& prefix);
 
-    int busyCount_ = 0;
+    PdfSession* session_ = nullptr;
     QPushButton* modeButtons_[4] = {};
     QPushButton* actions_[4][3] = {};
     QStackedWidget* panels_ = nullptr;
@@ -151,12 +82,11 @@ private:
     ElidedLabel* overviewSelection_ = nullptr;
     ToolList lists_[4];
     std::vector<MergeRow*> mergeRows_;
-    QHash<QString, PdfFileInfo> shownInfos_;
     StatusLine* statusLine_ = nullptr;
 };
 
 // One row of the merge list: drag handle, name, pages and size, and "Quitar". Dragging the
-// handle carries the row's position; a row takes a dropped position and asks the screen to
+// handle carries the row's position; a row takes a dropped position and asks the session to
 // move that entry onto it. A click selects the row.
 class MergeRow : public QWidget {
     Q_OBJECT

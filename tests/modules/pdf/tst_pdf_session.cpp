@@ -1,0 +1,408 @@
+#include "models/file_text.h"
+#include "modules/pdf/pdf_session.h"
+#include "platform/files.h"
+#include "services/app_settings_service.h"
+#include "support/fakes.h"
+#include "support/image_fixtures.h"
+#include "support/pdf_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zorbel;
+using namespace zorbel::testing;
+
+class PdfSessionTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void newSessionReadsTheOutputFolder();
+    void modesKeepTheirContentAndClearEmptiesAll();
+    void mergeListAddsOnlyNewPdfs();
+    void mergeListMovesKeepTheSelection_data();
+    void mergeListMovesKeepTheSelection();
+    void mergeListRemovals();
+    void draggingAndDroppedFiles();
+    void toolsWriteTheirFilesAndLastOutputFollowsTheStatus();
+    void messagesBeforeAnyWork();
+    void failuresShowTheErrorAndWriteNothing();
+    void mergeUsesTheListAsItWasWhenStarted();
+    void closingTheSessionLetsTheWorkFinish();
+
+private:
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = dir_.filePath(name);
+        return writeBytes(path, bytes) ? path : QString();
+    }
+    QTemporaryDir dir_;
+};
+
+namespace {
+
+bool waitIdle(PdfSession& session) {
+    return QTest::qWaitFor([&] { return !session.busy; }, 30000);
+}
+
+QString outFolder(const QTemporaryDir& dir) {
+    return dir.filePath(QStringLiteral("salida"));
+}
+
+} // namespace
+
+void PdfSessionTest::newSessionReadsTheOutputFolder() {
+    FakePlatform platform;
+    platform.preferences->values.insert(AppSettingsService::pdfKey, QStringLiteral("/x/pdf"));
+    PdfSession session;
+    QCOMPARE(session.outputFolder, QStringLiteral("/x/pdf"));
+    QCOMPARE(session.mode, PdfToolMode::imagesToPdf);
+    QCOMPARE(session.status, QStringLiteral("Zorbel PDF listo."));
+    QVERIFY(session.lastOutputPath.isEmpty() && !session.busy);
+}
+
+void PdfSessionTest::modesKeepTheirContentAndClearEmptiesAll() {
+    FakePlatform platform;
+    PdfSession session;
+    platform.dialogs->nextFiles = {QStringLiteral("/f/a.jpg"), QStringLiteral("/f/b.png")};
+    session.selectImages();
+    QCOMPARE(session.status, QStringLiteral("2 imagen(es) seleccionada(s)."));
+    QCOMPARE(session.images.size(), 2);
+    platform.dialogs->nextFiles = {QStringLiteral("/f/c.webp")};
+    session.selectImages();
+    QCOMPARE(session.images, QStringList{QStringLiteral("/f/c.webp")});
+    QCOMPARE(session.status, QStringLiteral("1 imagen(es) seleccionada(s)."));
+    platform.dialogs->nextFiles = {};
+    session.selectImages(); // cancelled
+    QCOMPARE(session.status, QStringLiteral("1 imagen(es) seleccionada(s)."));
+
+    session.setMode(PdfToolMode::mergePdf);
+    QCOMPARE(session.mode, PdfToolMode::mergePdf);
+    QCOMPARE(session.status, QStringLiteral("Selecciona varios PDFs para unirlos."));
+    session.setMode(PdfToolMode::imagesToPdf);
+    QCOMPARE(session.status, QStringLiteral("Selecciona imágenes para crear un PDF."));
+    QCOMPARE(session.images.size(), 1);
+
+    // A PDF picked for extraction is the split tool's PDF too.
+    const QString doce = write(QStringLiteral("doce.pdf"), makeTestPdf(12));
+    session.setMode(PdfToolMode::extractPages);
+    platform.dialogs->nextFiles = {doce};
+    session.selectPdfs(false);
+    QVERIFY(session.busy);
+    QVERIFY(waitIdle(session));
+    QCOMPARE(session.selectedPdf, doce);
+    QCOMPARE(session.status, QStringLiteral("PDF seleccionado: doce.pdf • 12 página(s)."));
+    QCOMPARE(session.fileInfos.value(doce).pages, 12);
+    session.setPageSelection(QStringLiteral("1-3"));
+    session.setMode(PdfToolMode::splitPdf);
+    platform.dialogs->nextFiles = {};
+    session.selectPdfs(false); // cancelled: nothing changes
+    QCOMPARE(session.selectedPdf, doce);
+    QCOMPARE(session.status, QStringLiteral("Selecciona un PDF para separarlo página por página."));
+    session.setMode(PdfToolMode::extractPages);
+    QCOMPARE(session.pageSelection, QStringLiteral("1-3"));
+
+    // While busy the tool stays.
+    session.addPdfFiles({doce});
+    QVERIFY(session.busy);
+    session.setMode(PdfToolMode::imagesToPdf);
+    QCOMPARE(session.mode, PdfToolMode::extractPages);
+    QVERIFY(waitIdle(session));
+
+    session.setMode(PdfToolMode::splitPdf);
+    QSignalSpy changes(&session, &PdfSession::changed);
+    session.clear();
+    QCOMPARE(changes.size(), 1);
+    QVERIFY(session.images.isEmpty() && session.mergeFiles.isEmpty() &&
+            session.fileInfos.isEmpty());
+    QVERIFY(session.selectedPdf.isEmpty() && !session.selectedMergeIndex);
+    QVERIFY(session.pageSelection.isEmpty());
+    QCOMPARE(session.status, QStringLiteral("Selecciona un PDF para separarlo página por página."));
+}
+
+void PdfSessionTest::mergeListAddsOnlyNewPdfs() {
+    FakePlatform platform;
+    PdfSession session;
+    const QString a = write(QStringLiteral("a.pdf"), makeTestPdf(3));
+    const QString upper = write(QStringLiteral("B.PDF"), makeTestPdf(2));
+    const QString notes = write(QStringLiteral("notes.txt"), "hola");
+    const QString damaged = write(QStringLiteral("rota.pdf"), "%PDF-1.4\nroto");
+
+    platform.dialogs->nextFiles = {a, upper, notes, a};
+    session.selectPdfs(true);
+    QVERIFY(session.busy);
+    QVERIFY(waitIdle(session));
+    QCOMPARE(session.mergeFiles, (QStringList{a, upper}));
+    QCOMPARE(session.selectedMergeIndex, std::optional<int>(0));
+    QCOMPARE(session.status, QStringLiteral("2 PDF(s) agregado(s). Total: 2."));
+
+    session.addPdfFiles({a});
+    QVERIFY(waitIdle(session));
+    QCOMPARE(session.status, QStringLiteral("No se agregaron PDFs nuevos."));
+    session.addPdfFiles({});
+    QVERIFY(!session.busy);
+    QCOMPARE(session.status, QStringLiteral("No se agregaron PDFs nuevos."));
+
+    // The same file under another letter case is another entry; a damaged one shows 0 and "-".
+    const QString aUpper = dir_.filePath(QStringLiteral("A.pdf"));
+    session.addPdfFiles({aUpper, damaged});
+    QVERIFY(waitIdle(session));
+    QCOMPARE(session.mergeFiles.size(), 4);
+    QCOMPARE(session.mergeDetails(damaged), QStringLiteral("0 página(s) • -"));
+    QCOMPARE(session.mergeDetails(QStringLiteral("/sin/registro.pdf")),
+             QStringLiteral("0 página(s) • -"));
+    QCOMPARE(session.mergeDetails(a),
+             QStringLiteral("3 página(s) • ") + formatBytes(QFile(a).size()));
+
+    const PdfMergeOverview overview = session.mergeOverview();
+    QCOMPARE(overview.fileCount, 4);
+    QCOMPARE(overview.totalPages, 5);
+    QCOMPARE(overview.totalSize, formatBytes(QFile(a).size() + QFile(upper).size()));
+    QCOMPARE(overview.selectedName, QStringLiteral("a.pdf"));
+    QCOMPARE(overview.selectedDetails, session.mergeDetails(a));
+
+    session.selectMergePdf(2);
+    QCOMPARE(session.selectedMergeIndex, std::optional<int>(2));
+    session.selectMergePdf(4);
+    QCOMPARE(session.selectedMergeIndex, std::optional<int>(2));
+}
+
+void PdfSessionTest::mergeListMovesKeepTheSelection_data() {
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<int>("selected");
+    // Start: A B C D with C selected.
+    QTest::newRow("A to the end") << 0 << 3 << "BCDA" << 1;
+    QTest::newRow("D to the start") << 3 << 0 << "DABC" << 3;
+    QTest::newRow("A after B") << 0 << 1 << "BACD" << 2;
+    QTest::newRow("selected moves") << 2 << 0 << "CABD" << 0;
+    QTest::newRow("D onto C") << 3 << 2 << "ABDC" << 3;
+    QTest::newRow("out of range") << 4 << 0 << "ABCD" << 2;
+    QTest::newRow("negative") << 0 << -1 << "ABCD" << 2;
+}
+
+void PdfSessionTest::mergeListMovesKeepTheSelection() {
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(QString, order);
+    QFETCH(int, selected);
+    FakePlatform platform;
+    PdfSession session;
+    session.mergeFiles = {"/A.pdf", "/B.pdf", "/C.pdf", "/D.pdf"};
+    session.selectedMergeIndex = 2;
+    session.status = QStringLiteral("antes");
+    session.moveMergePdf(from, to);
+    QString shown;
+    for (const QString& file : session.mergeFiles)
+        shown += file.mid(1, 1);
+    QCOMPARE(shown, order);
+    QCOMPARE(session.selectedMergeIndex, std::optional<int>(selected));
+    QCOMPARE(session.status, order == QLatin1String("ABCD") ? QStringLiteral("antes")
+                                                            : QStringLiteral("Orden actualizado."));
+    QCOMPARE(session.selectedMergePdfName(), QStringLiteral("C.pdf"));
+}
+
+void PdfSessionTest::mergeListRemovals() {
+    FakePlatform platform;
+    PdfSession session;
+    session.mergeFiles = {"/A.pdf", "/B.pdf", "/C.pdf"};
+    session.fileInfos.insert("/C.pdf", {4, 4096});
+    session.selectedMergeIndex = 2;
+    session.removeMergePdf(2); // the selected last entry
+    QCOMPARE(session.mergeFiles, (QStringList{"/A.pdf", "/B.pdf"}));
+    QVERIFY(!session.fileInfos.contains("/C.pdf"));
+    QCOMPARE(session.selectedMergeIndex, std::optional<int>(1));
+    QCOMPARE(session.status, QStringLiteral("2 PDF(s) seleccionado(s)."));
+    session.removeMergePdf(0); // before the selection
+    QCOMPARE(session.selectedMergeIndex, std::optional<int>(0));
+    session.removeMergePdf(5);
+    QCOMPARE(session.mergeFiles.size(), 1);
+    session.removeMergePdf(0);
+    QVERIFY(!session.selectedMergeIndex);
+    QCOMPARE(session.status, QStringLiteral("0 PDF(s) seleccionado(s)."));
+    QCOMPARE(session.selectedMergePdfName(), QStringLiteral("Sin selección"));
+    QCOMPARE(session.selectedMergePdfDetails(),
+             QStringLiteral("Selecciona un PDF de la lista para ver sus detalles."));
+}
+
+void PdfSessionTest::draggingAndDroppedFiles() {
+    FakePlatform platform;
+    PdfSession session;
+    const QString a = write(QStringLiteral("uno.pdf"), makeTestPdf(1));
+    const QString b = write(QStringLiteral("dos.pdf"), makeTestPdf(2));
+    const QString text = write(QStringLiteral("nota.txt"), "x");
+    session.dragEntered();
+    QVERIFY(session.dragging);
+    session.dragExited();
+    QVERIFY(!session.dragging);
+    session.dragEntered();
+    session.filesDropped({a, b, text});
+    QVERIFY(!session.dragging);
+    QVERIFY(waitIdle(session));
+    QCOMPARE(session.mergeFiles, (QStringList{a, b}));
+}
+
+void PdfSessionTest::toolsWriteTheirFilesAndLastOutputFollowsTheStatus() {
+    FakePlatform platform;
+    const QString folder = outFolder(dir_) + QStringLiteral("-ok");
+    platform.preferences->values.insert(AppSettingsService::pdfKey, folder);
+    PdfSession session;
+    const QString three = write(QStringLiteral("Informe final.PDF"), makeTestPdf(3));
+    const QString two = write(QStringLiteral("dos.pdf"), makeTestPdf(2));
+
+    session.addPdfFiles({three, two});
+    QVERIFY(waitIdle(session));
+    session.mergePdfs();
+    QVERIFY(session.busy);
+    QVERIFY(waitIdle(session));
+    const QString merged = session.lastOutputPath;
+    QCOMPARE(session.status, QStringLiteral("PDF unido correctamente: ") + merged);
+    QVERIFY(merged.startsWith(joinPath(folder, QStringLiteral("pdf_unido_"))));
+    QCOMPARE(pdfPageCount(merged), 5);
+    session.openOutputFolder();
+    QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("show:") + merged});
+    // A later status no longer names the file.
+    session.moveMergePdf(0, 1);
+    QVERIFY(session.lastOutputPath.isEmpty());
+    session.openOutputFolder();
+    QCOMPARE(platform.fileManager->calls.size(), 1);
+
+    session.selectedPdf = three;
+    session.setPageSelection(QStringLiteral("3,1"));
+    session.extractPages();
+    QVERIFY(waitIdle(session));
+    const QString extracted = session.lastOutputPath;
+    QCOMPARE(session.status, QStringLiteral("Páginas extraídas correctamente: ") + extracted);
+    QCOMPARE(pdfPageCount(extracted), 2);
+    QCOMPARE(renderPdfPage(extracted, 2), renderPdfPage(three, 3));
+
+    session.splitPdf();
+    QVERIFY(waitIdle(session));
+    QCOMPARE(session.status, QStringLiteral("PDF separado correctamente. Archivos creados: 3"));
+    QVERIFY(session.lastOutputPath.isEmpty());
+    for (int page = 1; page <= 3; ++page)
+        QVERIFY(QFile::exists(
+            joinPath(folder, QStringLiteral("Informe final_pagina_%1.pdf").arg(page))));
+
+    const QString photo = write(QStringLiteral("foto.jpg"), {});
+    QVERIFY(writeTestJpeg(photo, 64, 48));
+    session.images = {photo, photo};
+    session.createPdfFromImages();
+    QVERIFY(waitIdle(session));
+    QCOMPARE(session.status, QStringLiteral("PDF creado correctamente: ") + session.lastOutputPath);
+    QCOMPARE(pdfPageCount(session.lastOutputPath), 2);
+    QVERIFY(qpdfCheckClean(session.lastOutputPath));
+}
+
+void PdfSessionTest::messagesBeforeAnyWork() {
+    FakePlatform platform;
+    PdfSession session;
+    session.extractPages();
+    QCOMPARE(session.status, QStringLiteral("Primero selecciona un PDF."));
+    session.status.clear();
+    session.splitPdf();
+    QCOMPARE(session.status, QStringLiteral("Primero selecciona un PDF."));
+    session.selectedPdf = QStringLiteral("/no/importa.pdf");
+    session.setPageSelection(QStringLiteral("  \t "));
+    session.extractPages();
+    QCOMPARE(session.status, QStringLiteral("Escribe páginas o rangos. Ejemplo: 1,3,5-8"));
+    session.mergeFiles = {QStringLiteral("/solo.pdf")};
+    session.mergePdfs();
+    QCOMPARE(session.status, QStringLiteral("Selecciona al menos 2 PDFs para unir."));
+    session.createPdfFromImages();
+    QCOMPARE(session.status, QStringLiteral("Primero selecciona imágenes."));
+    QVERIFY(!session.busy);
+}
+
+void PdfSessionTest::failuresShowTheErrorAndWriteNothing() {
+    FakePlatform platform;
+    const QString folder = outFolder(dir_) + QStringLiteral("-errores");
+    platform.preferences->values.insert(AppSettingsService::pdfKey, folder);
+    PdfSession session;
+    const QString good = write(QStringLiteral("bien.pdf"), makeTestPdf(10));
+    const QString damaged = write(QStringLiteral("dañado.pdf"), "%PDF-1.7\nnada");
+
+    session.mergeFiles = {good, damaged};
+    session.lastOutputPath = QStringLiteral("/antes/pdf_unido_1.pdf");
+    session.mergePdfs();
+    QVERIFY(waitIdle(session));
+    QCOMPARE(session.status, QStringLiteral("Exception: No se pudo abrir dañado.pdf: no es un PDF "
+                                            "válido o está dañado.")
+                                 .prepend(QStringLiteral("Error: ")));
+    QVERIFY(session.lastOutputPath.isEmpty());
+
+    session.selectedPdf = good;
+    session.setPageSelection(QStringLiteral("0,99"));
+    session.extractPages();
+    QVERIFY(waitIdle(session));
+    QCOMPARE(session.status, QStringLiteral("No hay páginas válidas para extraer."));
+    QVERIFY(session.lastOutputPath.isEmpty());
+
+    const QString text = write(QStringLiteral("texto.png"), "no soy una imagen");
+    session.images = {text};
+    session.createPdfFromImages();
+    QVERIFY(waitIdle(session));
+    QVERIFY2(session.status.startsWith(QStringLiteral("Error: Exception: No se pudo leer la "
+                                                      "imagen texto.png")),
+             qPrintable(session.status));
+    QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+
+    // An output folder that cannot be made: a message, no task.
+    const QString blocker = write(QStringLiteral("bloqueo"), "x");
+    session.outputFolder = blocker + QStringLiteral("/dentro");
+    session.mergeFiles = {good, good + QStringLiteral("x.pdf")};
+    session.mergePdfs();
+    QVERIFY(!session.busy);
+    QVERIFY2(session.status.startsWith(QStringLiteral("Error: Exception: No se pudo crear la "
+                                                      "carpeta")),
+             qPrintable(session.status));
+}
+
+void PdfSessionTest::mergeUsesTheListAsItWasWhenStarted() {
+    FakePlatform platform;
+    platform.preferences->values.insert(AppSettingsService::pdfKey,
+                                        outFolder(dir_) + QStringLiteral("-copia"));
+    PdfSession session;
+    QStringList files;
+    for (int i = 0; i < 4; ++i)
+        files << write(QStringLiteral("parte%1.pdf").arg(i), makeTestPdf(i + 1));
+    session.addPdfFiles(files);
+    QVERIFY(waitIdle(session));
+    session.mergePdfs();
+    QVERIFY(session.busy);
+    // The user keeps working on the list meanwhile.
+    session.moveMergePdf(3, 0);
+    session.removeMergePdf(1);
+    session.addPdfFiles({write(QStringLiteral("extra.pdf"), makeTestPdf(7))});
+    // Both the add and the merge are over once nothing is busy; either may end last, so the
+    // merged file is found in the folder rather than in the status.
+    QVERIFY(waitIdle(session));
+    const QDir folder(outFolder(dir_) + QStringLiteral("-copia"));
+    const QStringList outputs = folder.entryList({QStringLiteral("pdf_unido_*.pdf")}, QDir::Files);
+    QCOMPARE(outputs.size(), 1);
+    const QString merged = folder.filePath(outputs.first());
+    QCOMPARE(pdfPageCount(merged), 1 + 2 + 3 + 4);
+    QCOMPARE(renderPdfPage(merged, 1), renderPdfPage(files[0], 1));
+    QCOMPARE(renderPdfPage(merged, 10), renderPdfPage(files[3], 4));
+}
+
+void PdfSessionTest::closingTheSessionLetsTheWorkFinish() {
+    FakePlatform platform;
+    const QString folder = outFolder(dir_) + QStringLiteral("-cerrada");
+    platform.preferences->values.insert(AppSettingsService::pdfKey, folder);
+    auto* session = new PdfSession;
+    QPointer<PdfSession> guard(session);
+    session->selectedPdf = write(QStringLiteral("cerrar.pdf"), makeTestPdf(30));
+    session->splitPdf();
+    delete session;
+    QVERIFY(guard.isNull());
+    QVERIFY(QTest::qWaitFor(
+        [&] { return QFile::exists(joinPath(folder, QStringLiteral("cerrar_pagina_30.pdf"))); },
+        30000));
+    QTest::qWait(50); // the dropped status update runs without a session
+}
+
+QTEST_GUILESS_MAIN(PdfSessionTest)
+#include "tst_pdf_session.moc"
