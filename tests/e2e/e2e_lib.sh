@@ -77,6 +77,19 @@ program_ended() {
   [[ $state == Z ]]
 }
 
+# After "Cerrar" was clicked: waits up to 5 s for the program ($pid) to end, reaps it and fails
+# unless it exited with code 0.
+expect_clean_exit() {
+  local deadline=$(($(now_ms) + 5000)) rc=0
+  until program_ended; do
+    (($(now_ms) < deadline)) || fail "the program was still running 5 s after clicking 'Cerrar'"
+    sleep 0.05
+  done
+  wait "$pid" || rc=$?
+  pid=
+  ((rc == 0)) || fail "the program exited with code $rc after clicking 'Cerrar'"
+}
+
 # poll TIMEOUT_MS COMMAND...: runs COMMAND every poll_interval seconds until it succeeds; fails
 # on timeout or when the program has died meanwhile (so a crash is reported as one, not as a
 # timeout).

@@ -407,13 +407,5 @@ read -r -a g < <(geometry)
 xdotool mousemove $((g[0] + g[2] - button_width / 2)) $((g[1] + title_bar_height / 2))
 sleep 0.1
 xdotool click 1
-deadline=$(($(now_ms) + 5000))
-until program_ended; do
-  (($(now_ms) < deadline)) || fail "the program was still running 5 s after clicking 'Cerrar'"
-  sleep 0.05
-done
-rc=0
-wait "$pid" || rc=$?
-pid=
-((rc == 0)) || fail "the program exited with code $rc"
+expect_clean_exit
 echo "ok: 'Cerrar' ended the program"

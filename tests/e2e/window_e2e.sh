@@ -184,13 +184,5 @@ echo "ok: double-clicking the title toggles maximise"
 # 5. "Cerrar" ends the process with code 0.
 read -r -a g < <(geometry) || fail "the window disappeared"
 click_at $((g[2] - button_width / 2)) $((title_bar_height / 2))
-deadline=$(($(now_ms) + 5000))
-until program_ended; do
-  (($(now_ms) < deadline)) || fail "the program was still running 5 s after clicking 'Cerrar'"
-  sleep 0.05
-done
-rc=0
-wait "$pid" || rc=$?
-pid=
-((rc == 0)) || fail "the program exited with code $rc after clicking 'Cerrar'"
+expect_clean_exit
 echo "ok: 'Cerrar' ended the program with code 0 ($(($(now_ms) - started)) ms in total)"
