@@ -1,5 +1,6 @@
 #include "app/theme.h"
 
+#include "components/keyboard_focus.h"
 #include "platform/fonts.h"
 
 #include <QApplication>
@@ -11,23 +12,31 @@ namespace zorbel::theme {
 
 namespace {
 
-// Buttons, inputs, tooltips and scroll bars; %name% stands for a palette colour.
+// Buttons, inputs, tooltips and scroll bars; %name% stands for a palette colour. Filled and
+// outlined buttons share one box (1 px border, the same padding, room for a 20 px icon: 44 px
+// high) so that buttons of either kind in one row have one height and one baseline. `outline: none`
+// drops the style's square focus band; keyboard focus is shown by the focus ring instead.
 QString styleSheet() {
     QString sheet = QStringLiteral(R"(
 QToolTip { color: %buttonText%; background: %tile%; border: 1px solid %hairline%; padding: 4px 8px; }
-QPushButton[variant="filled"] {
-    background: %primary%; color: white; border: none; border-radius: 14px;
-    padding: 12px 20px; font-weight: 600;
+QPushButton[variant="filled"], QPushButton[variant="outlined"] {
+    border-radius: 14px; padding: 11px 16px; min-height: 20px; font-weight: 600; outline: none;
 }
-QPushButton[variant="filled"]:hover { background: %primaryHover%; }
-QPushButton[variant="filled"]:pressed { background: %primaryPressed%; }
-QPushButton[variant="filled"]:disabled { background: %tile%; color: %sectionText%; }
+QPushButton[variant="filled"] { background: %primary%; color: white; border: 1px solid %primary%; }
+QPushButton[variant="filled"]:hover { background: %primaryHover%; border-color: %primaryHover%; }
+QPushButton[variant="filled"]:pressed {
+    background: %primaryPressed%; border-color: %primaryPressed%;
+}
+QPushButton[variant="filled"]:disabled {
+    background: %tile%; border-color: %tile%; color: %sectionText%;
+}
 QPushButton[variant="outlined"] {
     background: transparent; color: %buttonText%; border: 1px solid %outline%;
-    border-radius: 14px; padding: 15px 18px; font-weight: 600;
 }
 QPushButton[variant="outlined"]:hover { background: %outlinedHover%; }
+QPushButton[variant="outlined"]:pressed { background: %outlinedHover%; }
 QPushButton[variant="outlined"]:disabled { color: %sectionText%; }
+QToolButton { outline: none; }
 QLineEdit, QPlainTextEdit {
     background: %input%; color: white; border: 1px solid %hairline%; border-radius: 14px;
     padding: 12px 14px; selection-background-color: %primary%;
@@ -89,6 +98,7 @@ void apply(QApplication& app) {
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, color(sectionLabelText));
     QApplication::setPalette(palette);
     app.setStyleSheet(styleSheet());
+    installKeyboardFocus(app);
 }
 
 } // namespace zorbel::theme

@@ -3,6 +3,7 @@
 #include "platform/icons.h"
 #include "theme/theme.h"
 
+#include <QShortcut>
 #include <QStyle>
 
 namespace zorbel {
@@ -77,6 +78,19 @@ QToolButton* makeIconButton(const QString& iconName, const QString& tooltip, QWi
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(tooltip);
     return button;
+}
+
+QString shortcutTip(const QString& text, const QKeySequence& keys) {
+    return QStringLiteral("%1 (%2)").arg(text, keys.toString(QKeySequence::NativeText));
+}
+
+QShortcut* addButtonShortcut(QAbstractButton* button, const QKeySequence& keys, QWidget* scope,
+                             Qt::ShortcutContext context) {
+    auto* shortcut = new QShortcut(keys, scope);
+    shortcut->setContext(context);
+    QObject::connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+    button->setToolTip(shortcutTip(button->text(), keys));
+    return shortcut;
 }
 
 } // namespace zorbel

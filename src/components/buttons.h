@@ -2,8 +2,11 @@
 
 #include "theme/theme.h"
 
+#include <QKeySequence>
 #include <QPushButton>
 #include <QToolButton>
+
+class QShortcut;
 
 namespace zorbel {
 
@@ -26,5 +29,14 @@ QPushButton* makeTextButton(const QString& text, const QString& iconName,
 // A square, frameless icon button (the icon plus 7 px on each side), with a tooltip.
 QToolButton* makeIconButton(const QString& iconName, const QString& tooltip, QWidget* parent,
                             int iconSize = 20, QRgb color = theme::outlinedButtonText);
+
+// "Nueva captura (Ctrl+N)": a control's name with its shortcut, for its tooltip.
+QString shortcutTip(const QString& text, const QKeySequence& keys);
+
+// Gives `button` the shortcut `keys`, named in its tooltip. The shortcut clicks the button, so
+// it does nothing while the button is disabled; it acts only while `scope` is visible (with
+// Qt::WidgetShortcut, only while `scope` has the focus).
+QShortcut* addButtonShortcut(QAbstractButton* button, const QKeySequence& keys, QWidget* scope,
+                             Qt::ShortcutContext context = Qt::WindowShortcut);
 
 } // namespace zorbel

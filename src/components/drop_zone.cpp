@@ -6,15 +6,36 @@
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QUrl>
 #include <QVariantAnimation>
+#include <algorithm>
 
 namespace zorbel {
 
 namespace {
+
+// One line of icon and texts side by side: low enough that the list below keeps its rows on a
+// 760-pixel-high window.
+constexpr int zoneHeight = 72;
+constexpr int iconSize = 36;
+constexpr int iconGap = 14;
+
+QFont titleFont(QFont font) {
+    font.setPixelSize(16);
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont hintFont(QFont font) {
+    font.setPixelSize(13);
+    font.setWeight(QFont::Normal);
+    return font;
+}
 
 QColor blend(QRgb from, QRgb to, qreal level) {
     const QColor a = theme::color(from);
@@ -43,7 +64,8 @@ DropZone::DropZone(const QString& iconName, const QString& title, const QString&
       animation_(new QVariantAnimation(this)) {
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
-    setMinimumHeight(130);
+    setMinimumHeight(zoneHeight);
+    setFocusPolicy(Qt::TabFocus); // Enter or Space opens the dialog, like a click
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     animation_->setDuration(theme::dropZoneHighlightMs);
     animation_->setEasingCurve(QEasingCurve::OutCubic);
@@ -54,7 +76,7 @@ DropZone::DropZone(const QString& iconName, const QString& title, const QString&
 }
 
 QSize DropZone::sizeHint() const {
-    return {400, 130};
+    return {400, zoneHeight};
 }
 
 void DropZone::setHighlighted(bool highlighted) {
@@ -81,22 +103,43 @@ void DropZone::paintEvent(QPaintEvent*) {
     painter.setBrush(blend(theme::dropZoneFill, theme::dropZoneFillActive, level_));
     painter.drawRoundedRect(area, theme::cardRadius - 4, theme::cardRadius - 4);
 
+    // The icon, then the title over the hint, centred as one group.
+    const QFont title = titleFont(font());
+    const QFont hint = hintFont(font());
+    const QFontMetricsF titleMetrics(title);
+    const QFontMetricsF hintMetrics(hint);
+    const qreal textWidth =
+        std::max(titleMetrics.horizontalAdvance(title_), hintMetrics.horizontalAdvance(hint_));
+    const qreal room = area.width() - 24 - iconSize - iconGap;
+    const qreal groupWidth = iconSize + iconGap + std::min(textWidth, room);
+    const qreal left = area.center().x() - groupWidth / 2;
     const qreal middle = area.center().y();
-    Icons::paint(painter, QRectF(area.left(), middle - 52, area.width(), 40), iconName_,
-                 theme::color(theme::iconAccent), 36);
-    QFont font = this->font();
-    font.setPixelSize(16);
-    font.setWeight(QFont::DemiBold);
-    painter.setFont(font);
+    Icons::paint(painter, QRectF(left, middle - iconSize / 2.0, iconSize, iconSize), iconName_,
+                 theme::color(theme::iconAccent), iconSize);
+    const qreal textLeft = left + iconSize + iconGap;
+    const qreal gap = 2;
+    const qreal textHeight = titleMetrics.height() + gap + hintMetrics.height();
+    const qreal top = middle - textHeight / 2;
+    painter.setFont(title);
     painter.setPen(theme::color(theme::white));
-    painter.drawText(QRectF(area.left() + 12, middle - 6, area.width() - 24, 24), Qt::AlignCenter,
-                     title_);
-    font.setPixelSize(13);
-    font.setWeight(QFont::Normal);
-    painter.setFont(font);
+    painter.drawText(QRectF(textLeft, top, room, titleMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     titleMetrics.elidedText(title_, Qt::ElideRight, room));
+    painter.setFont(hint);
     painter.setPen(theme::color(theme::mutedText));
-    painter.drawText(QRectF(area.left() + 12, middle + 20, area.width() - 24, 20), Qt::AlignCenter,
-                     hint_);
+    painter.drawText(
+        QRectF(textLeft, top + titleMetrics.height() + gap, room, hintMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter, hintMetrics.elidedText(hint_, Qt::ElideRight, room));
+}
+
+void DropZone::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && clickable_ &&
+        onClick) {
+        onClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void DropZone::dragEnterEvent(QDragEnterEvent* event) {

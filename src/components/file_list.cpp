@@ -3,6 +3,7 @@
 #include "components/elided_label.h"
 #include "components/labels.h"
 #include "components/tool_page.h"
+#include "platform/fonts.h"
 #include "theme/theme.h"
 
 #include <QFrame>
@@ -15,7 +16,8 @@ namespace zorbel {
 
 namespace {
 constexpr int rowIconSize = 24;
-}
+constexpr int minimumListHeight = 180;
+} // namespace
 
 FileListCard::FileListCard(const QString& emptyText, QRgb emptyColor, bool dividers, int rowSpacing,
                            QWidget* parent)
@@ -28,6 +30,8 @@ FileListCard::FileListCard(const QString& emptyText, QRgb emptyColor, bool divid
     scroll_ = makeTransparentScrollArea(content_, this);
     empty_ = makeLabel(emptyText, emptyColor, 14, QFont::Normal, this);
     empty_->setAlignment(Qt::AlignCenter);
+    // Three rows at least: on short windows the page scrolls rather than the list vanishing.
+    setMinimumHeight(minimumListHeight);
     card->addWidget(scroll_, 1);
     card->addWidget(empty_, 1);
 }
@@ -63,6 +67,8 @@ FileRow::FileRow(const QString& iconName, const QString& title, const QString& s
     : QWidget(parent), line_(new QHBoxLayout(this)),
       title_(new ElidedLabel(title, 1, theme::white, 14, QFont::DemiBold, this)),
       subtitle_(new ElidedLabel(subtitle, 1, theme::sectionLabelText, 12, QFont::Normal, this)) {
+    title_->setFont(literalFont(title_->font()));
+    subtitle_->setFont(literalFont(subtitle_->font()));
     line_->setContentsMargins(4, 8, 4, 8);
     line_->setSpacing(12);
     line_->addWidget(makeIconLabel(iconName, theme::iconAccent, rowIconSize, this));

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace zorbel {
 
@@ -64,6 +66,16 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
     int x = area.x();
     int y = area.y();
     int lineHeight = 0;
+    // The items of the current line with their sizes: placed once the line is complete, each
+    // centred vertically in it, so that items of different heights share one middle line.
+    std::vector<std::pair<QLayoutItem*, QRect>> line;
+    const auto placeLine = [&] {
+        if (apply) {
+            for (auto& [item, box] : line)
+                item->setGeometry(box.translated(0, (lineHeight - box.height()) / 2));
+        }
+        line.clear();
+    };
     for (QLayoutItem* item : items_) {
         if (item->isEmpty())
             continue;
@@ -71,15 +83,16 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
         QSize size = item->sizeHint();
         size.setWidth(std::min(size.width(), std::max(1, area.width())));
         if (x > area.x() && x + size.width() > area.right() + 1) {
+            placeLine();
             x = area.x();
             y += lineHeight + verticalSpacing_;
             lineHeight = 0;
         }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), size));
+        line.emplace_back(item, QRect(QPoint(x, y), size));
         x += size.width() + horizontalSpacing_;
         lineHeight = std::max(lineHeight, size.height());
     }
+    placeLine();
     const QMargins margins = contentsMargins();
     return y + lineHeight - rect.y() + margins.bottom();
 }

@@ -4,6 +4,7 @@
 #include "components/elided_label.h"
 #include "components/labels.h"
 #include "components/progress_ring.h"
+#include "platform/fonts.h"
 #include "theme/theme.h"
 
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@ StatusLine::StatusLine(const QString& openText, QWidget* parent)
     : QWidget(parent), ring_(new ProgressRing(theme::progressRingSize, this)),
       count_(makeLabel({}, theme::sectionLabelText, 13, QFont::Normal, this)),
       label_(new ElidedLabel({}, 2, theme::mutedText, 13, QFont::Normal, this)) {
+    label_->setFont(literalFont(label_->font()));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);

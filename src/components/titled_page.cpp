@@ -25,6 +25,8 @@ QVBoxLayout* addCardList(QVBoxLayout* page, QWidget* screen) {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the cards' controls
+
     auto* list = new QWidget(scroll);
     auto* cards = new QVBoxLayout(list);
     cards->setContentsMargins(0, 0, 8, 20);

@@ -28,6 +28,7 @@ ToggleChip::ToggleChip(const QString& text, const QString& iconName, QWidget* pa
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setProperty("focusRingRadius", chipHeight / 2.0);
 }
 
 QSize ToggleChip::sizeHint() const {

@@ -17,8 +17,15 @@ QVBoxLayout* makePageColumn(QWidget* screen, int spacing) {
 
 QVBoxLayout* makeToolPage(QWidget* screen, const QPixmap& picture, const QString& title,
                           const QString& subtitle) {
-    QVBoxLayout* column = makePageColumn(screen, 14);
-    column->addLayout(makeToolHeader(picture, title, subtitle, screen));
+    auto* frame = new QVBoxLayout(screen);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QWidget(screen);
+    body->setObjectName(QStringLiteral("pageBody"));
+    QVBoxLayout* column = makePageColumn(body, 14);
+    column->addLayout(makeToolHeader(picture, title, subtitle, body));
+    QScrollArea* scroll = makeTransparentScrollArea(body, screen);
+    scroll->setObjectName(QStringLiteral("pageScroll"));
+    frame->addWidget(scroll);
     return column;
 }
 
@@ -27,6 +34,8 @@ QScrollArea* makeTransparentScrollArea(QWidget* content, QWidget* parent) {
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the controls inside, which scroll into view; the area itself is no stop.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     scroll->setWidget(content);

@@ -15,6 +15,9 @@ QVBoxLayout* makePageColumn(QWidget* screen, int spacing);
 
 // Lays `screen` out as a tool page: the page column with spacing 14, opening with the tool
 // header (picture, title, subtitle). Returns the column for the body and the status line.
+// The column scrolls vertically when the window is too short for its minimum height, so that
+// nothing is squeezed below the height its text needs; given more room, the rows added with a
+// stretch (the lists, the preview) take what is left.
 QVBoxLayout* makeToolPage(QWidget* screen, const QPixmap& picture, const QString& title,
                           const QString& subtitle);
 

@@ -25,4 +25,11 @@ QString iconFontFamily() {
     return QStringLiteral("Material Icons");
 }
 
+QFont literalFont(QFont font) {
+    // Qt 6.4 cannot switch single OpenType features off (QFont::setFeature came in 6.7), so the
+    // whole optional shaping step is skipped; Qt keeps it for scripts that require it.
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
+}
+
 } // namespace zorbel

@@ -3,6 +3,7 @@
 #include "components/animated_switcher.h"
 #include "components/flow_layout.h"
 #include "components/labels.h"
+#include "components/tool_page.h"
 #include "models/app_error.h"
 #include "platform/platform.h"
 #include "screens/announcement_pictures.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPointer>
+#include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -66,10 +68,15 @@ DashboardScreen::DashboardScreen(std::function<void(AppModule)> onOpenModule, QW
     connect(pictures_, &AnnouncementPictures::finished, this,
             [this](const QString&) { showCurrentPicture(); });
 
-    auto* outer = new QVBoxLayout(this);
+    // The canvas scrolls when the window is lower than its contents need.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* body = new QWidget(this);
+    auto* outer = new QVBoxLayout(body);
     outer->setContentsMargins(16, 12, 20, 8);
-    canvas_ = new DashboardCanvas(this);
+    canvas_ = new DashboardCanvas(body);
     outer->addWidget(canvas_);
+    frame->addWidget(makeTransparentScrollArea(body, this));
 
     auto* column = new QVBoxLayout(canvas_);
     const int pad = theme::dashboardPadding;

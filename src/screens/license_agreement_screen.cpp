@@ -87,6 +87,7 @@ LicenseAgreementScreen::LicenseAgreementScreen(QWidget* parent) : QWidget(parent
     back_ =
         makeOutlinedButton(QStringLiteral("Volver"), QStringLiteral("arrow_back_rounded"), this);
     connect(back_, &QPushButton::clicked, this, &LicenseAgreementScreen::goBack);
+    addButtonShortcut(back_, QKeySequence(Qt::Key_Escape), this);
     header->addWidget(back_, 0, Qt::AlignVCenter);
 
     auto* titles = new QVBoxLayout;

@@ -7,6 +7,7 @@
 #include "components/icon_card.h"
 #include "components/labels.h"
 #include "components/painting.h"
+#include "platform/fonts.h"
 #include "platform/icons.h"
 #include "services/zorbel_api_service.h"
 #include "theme/theme.h"
@@ -110,6 +111,7 @@ FolderSettingCard::FolderSettingCard(const QString& icon, const QString& title,
     column->addWidget(about);
     folderLine_ = new ElidedLabel(QString(), 1, theme::outlinedButtonText, 13, QFont::Medium, card);
     folderLine_->setObjectName(QStringLiteral("folderLine"));
+    folderLine_->setFont(literalFont(folderLine_->font()));
     folderLine_->setMinimumWidth(80);
     column->addWidget(folderLine_);
 

@@ -5,6 +5,7 @@
 #include "components/drop_zone.h"
 #include "components/elided_label.h"
 #include "components/file_list.h"
+#include "components/flow_layout.h"
 #include "components/labels.h"
 #include "components/status_line.h"
 #include "components/toggle_chip.h"
@@ -12,6 +13,7 @@
 #include "components/tool_page.h"
 #include "modules/compress/compare_dialog.h"
 #include "modules/compress/compress_session.h"
+#include "platform/fonts.h"
 #include "theme/theme.h"
 
 #include <QHBoxLayout>
@@ -38,7 +40,7 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     auto* controls = new Card(this);
     auto* column = new QVBoxLayout(controls);
     column->setContentsMargins(20, 18, 20, 18);
-    column->setSpacing(12);
+    column->setSpacing(10);
     column->addWidget(
         makeLabel(QStringLiteral("Comprimir imágenes"), theme::white, 18, QFont::Bold, controls));
     column->addWidget(
@@ -54,8 +56,7 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     dropZone_->onClick = [this] { session_->selectImages(); };
     column->addWidget(dropZone_);
 
-    auto* modes = new QHBoxLayout;
-    modes->setSpacing(10);
+    auto* modes = new FlowLayout(nullptr, 10, 10);
     for (int i = 0; i < 3; ++i) {
         const auto value = CompressMode(i);
         modeButtons_[i] = makeOutlinedButton(QString::fromUtf8(modeLabels[i]), {}, controls);
@@ -69,11 +70,9 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
                                           "imagen: foto, captura, documento o logo."));
     connect(smartChip_, &ToggleChip::clicked, this, [this](bool on) { session_->setSmart(on); });
     modes->addWidget(smartChip_);
-    modes->addStretch(1);
     column->addLayout(modes);
 
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(10);
+    auto* actions = new FlowLayout(nullptr, 10, 10);
     addImagesButton_ = makeFilledButton(QStringLiteral("Agregar imágenes"),
                                         QStringLiteral("add_photo_alternate"), controls);
     addFolderButton_ =
@@ -94,10 +93,11 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     for (QPushButton* button :
          {addImagesButton_, addFolderButton_, outputFolderButton_, compressButton_, clearButton_})
         actions->addWidget(button);
-    actions->addStretch(1);
     column->addLayout(actions);
+    addButtonShortcut(addImagesButton_, QKeySequence(Qt::CTRL | Qt::Key_O), this);
 
     outputLine_ = new ElidedLabel({}, 1, theme::sectionLabelText, 12, QFont::Normal, controls);
+    outputLine_->setFont(literalFont(outputLine_->font()));
     column->addWidget(outputLine_);
     layout->addWidget(controls);
 

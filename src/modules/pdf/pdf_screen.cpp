@@ -11,6 +11,7 @@
 #include "components/tool_header.h"
 #include "components/tool_page.h"
 #include "models/file_text.h"
+#include "platform/fonts.h"
 #include "platform/icons.h"
 #include "theme/theme.h"
 
@@ -28,6 +29,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -124,6 +126,16 @@ PdfScreen::PdfScreen(QWidget* parent) : QWidget(parent) {
     connect(statusLine_, &StatusLine::openRequested, session_, &PdfSession::openOutputFolder);
     layout->addWidget(statusLine_);
 
+    // Ctrl+O: the shown tool's add action; Enter in "Páginas" extracts.
+    const QKeySequence open(Qt::CTRL | Qt::Key_O);
+    auto* openShortcut = new QShortcut(open, this);
+    connect(openShortcut, &QShortcut::activated, this,
+            [this] { actions_[int(session_->mode)][0]->click(); });
+    for (auto& toolActions : actions_)
+        toolActions[0]->setToolTip(shortcutTip(toolActions[0]->text(), open));
+    connect(pagesInput_, &QLineEdit::returnPressed, actions_[int(PdfToolMode::extractPages)][1],
+            &QPushButton::click);
+
     connect(session_, &PdfSession::changed, this, &PdfScreen::refresh);
     refresh();
 }
@@ -169,6 +181,7 @@ QWidget* PdfScreen::makePanel(PdfToolMode tool) {
         overviewSize_ = makeLabel({}, theme::white, 13, QFont::Normal, overview_);
         line->addWidget(overviewSize_);
         overviewSelection_ = new ElidedLabel({}, 1, theme::mutedText, 13, QFont::Normal, overview_);
+        overviewSelection_->setFont(literalFont(overviewSelection_->font()));
         line->addWidget(overviewSelection_, 1);
         upperColumn->addWidget(overview_);
     } else if (tool == PdfToolMode::extractPages) {
@@ -347,6 +360,7 @@ MergeRow::MergeRow(PdfScreen* screen, int index, QWidget* parent)
     texts->setSpacing(2);
     title_ = new ElidedLabel({}, 1, theme::white, 14, QFont::DemiBold, this);
     subtitle_ = new ElidedLabel({}, 1, theme::mutedText, 12, QFont::Normal, this);
+    title_->setFont(literalFont(title_->font()));
     texts->addWidget(title_);
     texts->addWidget(subtitle_);
     line->addLayout(texts, 1);

@@ -8,6 +8,7 @@
 #include "components/status_line.h"
 #include "components/tool_page.h"
 #include "modules/snip/snip_editor_view.h"
+#include "platform/fonts.h"
 #include "theme/theme.h"
 
 #include <QPainter>
@@ -84,10 +85,20 @@ SnipScreen::SnipScreen(QWidget* parent) : QWidget(parent) {
         actions->addWidget(button);
     layout->addLayout(actions);
 
+    // Shortcuts, named in the tooltips. Copying takes Ctrl+C only while the image has the
+    // focus (a click on it gives it), so that text fields keep their own copy.
+    addButtonShortcut(newCaptureButton_, QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    addButtonShortcut(editor_->undoButton(), QKeySequence(Qt::CTRL | Qt::Key_Z), this);
+    addButtonShortcut(saveButton_, QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    editor_->preview()->setFocusPolicy(Qt::StrongFocus);
+    addButtonShortcut(copyButton_, QKeySequence(Qt::CTRL | Qt::Key_C), editor_->preview(),
+                      Qt::WidgetShortcut);
+
     // 5 and 6. Status (its captures open from the action row) and folder.
     statusLine_ = new StatusLine({}, this);
     layout->addWidget(statusLine_);
     folderLine_ = new ElidedLabel({}, 1, theme::snipFolderText, 12, QFont::Normal, this);
+    folderLine_->setFont(literalFont(folderLine_->font()));
     layout->addWidget(folderLine_);
 
     session_->loadOutputFolder();

@@ -77,8 +77,9 @@ void SnipScreenTest::opensReadyWithTheStoredFolder() {
     QVERIFY(screen_->folderButton()->isEnabled());
     for (QPushButton* button : imageAndFileButtons())
         QVERIFY2(!button->isEnabled(), qPrintable(button->text()));
-    QCOMPARE(screen_->editor()->toolBar()->parentWidget(), screen_.data());
-    QCOMPARE(screen_->editor()->preview()->parentWidget(), screen_.data());
+    // Laid out inside the screen (its page body), so they go with it.
+    QVERIFY(screen_->isAncestorOf(screen_->editor()->toolBar()));
+    QVERIFY(screen_->isAncestorOf(screen_->editor()->preview()));
 }
 
 void SnipScreenTest::captureThroughTheOverlay() {

@@ -1,0 +1,390 @@
+// Every screen in the real window at its restored size and at its minimum size: no text cut,
+// lists taking the height left, buttons of one row on one line; and the keyboard: the focus
+// ring, the tab order and the shortcuts.
+#include "app/main_window.h"
+#include "components/animated_switcher.h"
+#include "components/elided_label.h"
+#include "components/file_list.h"
+#include "components/keyboard_focus.h"
+#include "components/page_stack.h"
+#include "components/toggle_chip.h"
+#include "layout/app_shell.h"
+#include "modules/compress/compress_screen.h"
+#include "modules/pdf/pdf_screen.h"
+#include "modules/pdf/pdf_session.h"
+#include "modules/qr/qr_screen.h"
+#include "modules/snip/snip_editor_view.h"
+#include "modules/snip/snip_screen.h"
+#include "platform/fonts.h"
+#include "screens/help_screen.h"
+#include "screens/license_agreement_screen.h"
+#include "support/fakes.h"
+#include "theme/theme.h"
+
+#include <QAbstractScrollArea>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextLayout>
+
+using namespace zorbel;
+
+Q_DECLARE_METATYPE(zorbel::AppModule)
+
+namespace {
+
+// A screen to look at: a module, for PDF one of its tools; `inner`: the terms page over Help,
+// QR's style settings.
+struct Target {
+    AppModule module;
+    int pdfTool = -1;
+    bool inner = false;
+};
+
+const std::pair<const char*, Target> targets[] = {
+    {"inicio", {AppModule::dashboard}},
+    {"snip", {AppModule::snip}},
+    {"pdf imágenes", {AppModule::pdf, int(PdfToolMode::imagesToPdf)}},
+    {"pdf unir", {AppModule::pdf, int(PdfToolMode::mergePdf)}},
+    {"pdf extraer", {AppModule::pdf, int(PdfToolMode::extractPages)}},
+    {"pdf separar", {AppModule::pdf, int(PdfToolMode::splitPdf)}},
+    {"compress", {AppModule::compress}},
+    {"qr", {AppModule::qr}},
+    {"qr configuración", {AppModule::qr, -1, true}},
+    {"ayuda", {AppModule::help}},
+    {"ajustes", {AppModule::settings}},
+    {"términos", {AppModule::help, -1, true}},
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Target)
+
+namespace {
+
+// The window with the shell, opened on one screen.
+class Window {
+public:
+    Window(const Target& target, QSize size) {
+        window_.resize(size);
+        shell_ = new AppShell;
+        window_.pageStack()->setHome(shell_);
+        window_.show();
+        shell_->openModule(target.module);
+        QTRY_COMPARE(shell_->content()->childCount(), 1);
+        screen_ = shell_->content()->current();
+        if (auto* pdf = qobject_cast<PdfScreen*>(screen_); pdf && target.pdfTool >= 0)
+            pdf->session().setMode(PdfToolMode(target.pdfTool));
+        if (auto* qr = qobject_cast<QrScreen*>(screen_); qr && target.inner)
+            QTest::mouseClick(qr->settingsButton(), Qt::LeftButton);
+        if (qobject_cast<HelpScreen*>(screen_) && target.inner) {
+            QTest::mouseClick(qobject_cast<HelpScreen*>(screen_)->licenseButton(), Qt::LeftButton);
+            screen_ = window_.pageStack()->top();
+            QTRY_VERIFY(!shell_->isVisible());
+        }
+        // The home screen's first slide comes to rest first.
+        if (target.module == AppModule::dashboard)
+            QTest::qWait(theme::dashboardSwitchMs);
+        QCoreApplication::processEvents();
+    }
+    QWidget* screen() const { return screen_; }
+    QWidget* window() { return &window_; }
+
+private:
+    testing::FakePlatform platform_;
+    MainWindow window_;
+    AppShell* shell_;
+    QWidget* screen_;
+};
+
+// Whether `widget` is cut by one of its parents up to `top`. The contents of a scroll area
+// end the walk: they are reached by scrolling.
+QString cutBy(const QWidget* widget, const QWidget* top) {
+    QRect box = widget->rect();
+    const QWidget* child = widget;
+    for (const QWidget* up = widget->parentWidget(); up; child = up, up = up->parentWidget()) {
+        box.translate(child->pos());
+        if (auto* scroll = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
+            scroll && scroll->viewport() == up)
+            return {};
+        if (!up->rect().contains(box))
+            return QStringLiteral("cut by %1 (%2 outside %3)")
+                .arg(QString::fromLatin1(up->metaObject()->className()))
+                .arg(QStringLiteral("%1,%2 %3x%4")
+                         .arg(box.x())
+                         .arg(box.y())
+                         .arg(box.width())
+                         .arg(box.height()))
+                .arg(up->rect().height());
+        if (up == top)
+            return {};
+    }
+    return {};
+}
+
+// Problems of one text-bearing widget: smaller than its text needs, or cut by a parent.
+QString textProblem(const QWidget* widget, const QWidget* screen) {
+    QString text;
+    QSize needed;
+    if (auto* label = qobject_cast<const QLabel*>(widget)) {
+        if (label->text().isEmpty() || !label->pixmap().isNull())
+            return {};
+        text = label->text();
+        needed = label->wordWrap() ? QSize(0, label->heightForWidth(label->width()))
+                                   : label->minimumSizeHint();
+    } else if (auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+        if (button->text().isEmpty())
+            return {};
+        text = button->text();
+        needed = button->sizeHint();
+    } else if (auto* elided = qobject_cast<const ElidedLabel*>(widget)) {
+        if (elided->text().isEmpty())
+            return {};
+        text = elided->text(); // may end with an ellipsis by design, but never loses a line
+        needed = QSize(0, elided->heightForWidth(elided->width()));
+    } else {
+        return {};
+    }
+    if (widget->width() < needed.width() || widget->height() < needed.height())
+        return QStringLiteral("\"%1\" is %2x%3, needs %4x%5")
+            .arg(text)
+            .arg(widget->width())
+            .arg(widget->height())
+            .arg(needed.width())
+            .arg(needed.height());
+    const QString cut = cutBy(widget, screen);
+    return cut.isEmpty() ? QString() : QStringLiteral("\"%1\" %2").arg(text, cut);
+}
+
+QRect inScreen(const QWidget* widget, const QWidget* screen) {
+    return QRect(widget->mapTo(screen, QPoint(0, 0)), widget->size());
+}
+
+} // namespace
+
+class ScreenFitTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { testing::applyTestTheme(); }
+    void screensFit_data();
+    void screensFit();
+    void focusRingOnlyFromKeyboard();
+    void tabFollowsLayout();
+    void shortcutsPressTheirButtons_data();
+    void shortcutsPressTheirButtons();
+    void fileNamesKeepTheirCharacters();
+};
+
+void ScreenFitTest::screensFit_data() {
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<QSize>("size");
+    for (const QSize size : {QSize(1180, 760), QSize(720, 480)}) {
+        for (const auto& [name, target] : targets)
+            QTest::addRow("%s %dx%d", name, size.width(), size.height()) << target << size;
+    }
+}
+
+void ScreenFitTest::screensFit() {
+    QFETCH(Target, target);
+    QFETCH(QSize, size);
+    Window window(target, size);
+    QCOMPARE(window.window()->minimumSize(), QSize(720, 480));
+    QWidget* screen = window.screen();
+
+    QStringList problems;
+    for (QWidget* widget : screen->findChildren<QWidget*>()) {
+        if (widget->isVisible()) {
+            const QString problem = textProblem(widget, screen);
+            if (!problem.isEmpty())
+                problems << problem;
+        }
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
+
+    // Lists keep three rows at least; on the restored window the page needs no scrolling, so
+    // the list has all the height the fixed parts leave.
+    for (FileListCard* list : screen->findChildren<FileListCard*>()) {
+        if (!list->isVisible())
+            continue;
+        QVERIFY2(list->height() >= 180, qPrintable(QString::number(list->height())));
+        if (size == QSize(1180, 760)) {
+            auto* page = screen->findChild<QScrollArea*>(QStringLiteral("pageScroll"));
+            QVERIFY(page);
+            QCOMPARE(page->verticalScrollBar()->maximum(), 0);
+        }
+    }
+
+    // Buttons side by side share one height and one middle line, chips included.
+    QList<QWidget*> buttons;
+    for (QWidget* widget : screen->findChildren<QWidget*>()) {
+        if (widget->isVisible() &&
+            (widget->property("variant").isValid() || qobject_cast<ToggleChip*>(widget)))
+            buttons << widget;
+    }
+    for (QWidget* a : buttons) {
+        for (QWidget* b : buttons) {
+            const QRect ra = inScreen(a, screen);
+            const QRect rb = inScreen(b, screen);
+            if (a == b || ra.bottom() < rb.top() || rb.bottom() < ra.top())
+                continue;
+            const auto name = [](QWidget* w) {
+                auto* button = qobject_cast<QAbstractButton*>(w);
+                return button ? button->text() : QString();
+            };
+            QVERIFY2(qAbs(ra.center().y() - rb.center().y()) <= 1,
+                     qPrintable(name(a) + QStringLiteral(" / ") + name(b)));
+            if (!qobject_cast<ToggleChip*>(a) && !qobject_cast<ToggleChip*>(b))
+                QVERIFY2(ra.height() == rb.height(),
+                         qPrintable(name(a) + QStringLiteral(" / ") + name(b)));
+        }
+    }
+}
+
+void ScreenFitTest::focusRingOnlyFromKeyboard() {
+    Window window({AppModule::compress}, QSize(1180, 760));
+    auto* compress = qobject_cast<CompressScreen*>(window.screen());
+    QApplication::setActiveWindow(window.window());
+    QPushButton* add = compress->addImagesButton();
+    QPushButton* folder = compress->addFolderButton();
+
+    add->setFocus(Qt::MouseFocusReason);
+    QVERIFY(!focusRingOf(add));
+    QTest::keyClick(add, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), folder);
+    QVERIFY(focusRingOf(folder));
+    QVERIFY(!focusRingOf(add));
+    QCOMPARE(focusRingOf(folder)->geometry(), folder->rect());
+    QTest::keyClick(folder, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), add);
+    QVERIFY(focusRingOf(add));
+    // A click moves the focus without a ring.
+    folder->setFocus(Qt::MouseFocusReason);
+    QVERIFY(!focusRingOf(add));
+    QVERIFY(!focusRingOf(folder));
+}
+
+void ScreenFitTest::tabFollowsLayout() {
+    Window window({AppModule::compress}, QSize(1180, 760));
+    auto* compress = qobject_cast<CompressScreen*>(window.screen());
+    const QList<QWidget*> chain = tabChain(window.window());
+    const QList<QWidget*> expected = {
+        compress->modeButton(CompressMode(0)), compress->modeButton(CompressMode(1)),
+        compress->modeButton(CompressMode(2)), compress->addImagesButton(),
+        compress->addFolderButton(),           compress->outputFolderButton(),
+    };
+    qsizetype last = -1;
+    for (QWidget* widget : expected) {
+        const qsizetype at = chain.indexOf(widget);
+        QVERIFY(at > last);
+        last = at;
+    }
+    // Whatever they were created in, the chain reads top to bottom within each column.
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        if (!compress->isAncestorOf(chain[i]) || !compress->isAncestorOf(chain[i - 1]))
+            continue;
+        const QRect a = inScreen(chain[i - 1], compress);
+        const QRect b = inScreen(chain[i], compress);
+        QVERIFY(b.top() > a.top() - 1 || b.left() > a.left());
+    }
+}
+
+void ScreenFitTest::shortcutsPressTheirButtons_data() {
+    QTest::addColumn<Target>("target");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<QString>("button"); // the button's text
+    QTest::addColumn<bool>("inEditor");  // the focus in Snip's image first
+    QTest::addColumn<bool>("expected");
+    const QKeySequence ctrlN(Qt::CTRL | Qt::Key_N), ctrlZ(Qt::CTRL | Qt::Key_Z),
+        ctrlS(Qt::CTRL | Qt::Key_S), ctrlC(Qt::CTRL | Qt::Key_C), ctrlO(Qt::CTRL | Qt::Key_O);
+    const Target snip{AppModule::snip};
+    QTest::newRow("snip nueva") << snip << ctrlN << "Nueva captura" << false << true;
+    QTest::newRow("snip deshacer") << snip << ctrlZ << "Deshacer" << false << true;
+    QTest::newRow("snip guardar") << snip << ctrlS << "Guardar editada" << false << true;
+    QTest::newRow("snip copiar en imagen") << snip << ctrlC << "Copiar imagen" << true << true;
+    QTest::newRow("snip copiar fuera") << snip << ctrlC << "Copiar imagen" << false << false;
+    QTest::newRow("compress abrir")
+        << Target{AppModule::compress} << ctrlO << "Agregar imágenes" << false << true;
+    QTest::newRow("pdf imágenes abrir") << Target{AppModule::pdf, int(PdfToolMode::imagesToPdf)}
+                                        << ctrlO << "Seleccionar imágenes" << false << true;
+    QTest::newRow("pdf unir abrir") << Target{AppModule::pdf, int(PdfToolMode::mergePdf)} << ctrlO
+                                    << "Agregar PDFs" << false << true;
+    QTest::newRow("pdf extraer enter")
+        << Target{AppModule::pdf, int(PdfToolMode::extractPages)} << QKeySequence(Qt::Key_Return)
+        << "Extraer" << false << true;
+    QTest::newRow("términos escape") << Target{AppModule::help, -1, true}
+                                     << QKeySequence(Qt::Key_Escape) << "Volver" << false << true;
+    QTest::newRow("otra pantalla")
+        << Target{AppModule::qr} << ctrlN << "Nueva captura" << false << false;
+}
+
+void ScreenFitTest::shortcutsPressTheirButtons() {
+    QFETCH(Target, target);
+    QFETCH(QKeySequence, keys);
+    QFETCH(QString, button);
+    QFETCH(bool, inEditor);
+    QFETCH(bool, expected);
+    Window window(target, QSize(1180, 760));
+    QApplication::setActiveWindow(window.window());
+    QWidget* screen = window.screen();
+
+    // The button, enabled and cut off from its action, so that only the click is seen.
+    QPushButton* pressed = nullptr;
+    for (QPushButton* candidate : window.window()->findChildren<QPushButton*>()) {
+        if (candidate->text() == button && candidate->isVisible())
+            pressed = candidate;
+    }
+    if (pressed) {
+        QVERIFY(pressed->toolTip().contains(keys.toString(QKeySequence::NativeText)) ||
+                keys[0].key() == Qt::Key_Return);
+        disconnect(pressed, &QPushButton::clicked, nullptr, nullptr);
+        pressed->setEnabled(true);
+    }
+    QSignalSpy clicks(pressed ? pressed : new QPushButton(screen), &QPushButton::clicked);
+    QWidget* focus = screen;
+    if (auto* pdf = qobject_cast<PdfScreen*>(screen); pdf && keys[0].key() == Qt::Key_Return)
+        focus = screen->findChild<QLineEdit*>();
+    if (auto* snip = qobject_cast<SnipScreen*>(screen)) {
+        focus = inEditor ? snip->editor()->preview() : snip->newCaptureButton();
+    }
+    focus->setFocus(Qt::MouseFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), focus);
+    QTest::keySequence(focus, keys);
+    QCOMPARE(clicks.size(), expected ? 1 : 0);
+}
+
+void ScreenFitTest::fileNamesKeepTheirCharacters() {
+    // Shaped, "5640x3172" takes Inter's multiplication sign; file names show the letter x.
+    const QString name = QStringLiteral("5640x3172.png");
+    const auto glyphs = [&](const QFont& font) {
+        QTextLayout layout(name, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        return layout.glyphRuns().value(0).glyphIndexes();
+    };
+    const auto alone = [&](const QFont& font, QChar character) {
+        QTextLayout layout(QString(character), font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        return layout.glyphRuns().value(0).glyphIndexes().value(0);
+    };
+    QFont font(QStringLiteral("Inter"));
+    font.setPixelSize(14);
+    QVERIFY(QFontInfo(font).family() == QStringLiteral("Inter"));
+    const QFont literal = literalFont(font);
+    const qsizetype x = name.indexOf(QLatin1Char('x'));
+    QCOMPARE(glyphs(literal).value(x), alone(font, QLatin1Char('x')));
+    QVERIFY(glyphs(font).value(x) != alone(font, QLatin1Char('x'))); // the alternate exists
+
+    // The rows of the lists use it.
+    FileRow row(QStringLiteral("image"), name, QStringLiteral("/tmp/") + name);
+    QVERIFY(row.title()->font().styleStrategy() & QFont::PreferNoShaping);
+    QVERIFY(row.subtitle()->font().styleStrategy() & QFont::PreferNoShaping);
+}
+
+QTEST_MAIN(ScreenFitTest)
+#include "tst_screen_fit.moc"
