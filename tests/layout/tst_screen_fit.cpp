@@ -19,7 +19,6 @@
 #include "screens/help_screen.h"
 #include "screens/license_agreement_screen.h"
 #include "support/fakes.h"
-#include "theme/theme.h"
 
 #include <QAbstractScrollArea>
 #include <QLabel>
@@ -85,9 +84,11 @@ public:
             screen_ = window_.pageStack()->top();
             QTRY_VERIFY(!shell_->isVisible());
         }
-        // The home screen's first slide comes to rest first.
-        if (target.module == AppModule::dashboard)
-            QTest::qWait(theme::dashboardSwitchMs);
+        // Slides moving in (the home screen's first one) come to rest first.
+        for (AnimatedSwitcher* switcher : screen_->findChildren<AnimatedSwitcher*>()) {
+            if (QWidget* slide = switcher->current())
+                QTRY_COMPARE(slide->pos(), QPoint(0, 0));
+        }
         QCoreApplication::processEvents();
     }
     QWidget* screen() const { return screen_; }
@@ -159,6 +160,15 @@ QString textProblem(const QWidget* widget, const QWidget* screen) {
     return cut.isEmpty() ? QString() : QStringLiteral("\"%1\" %2").arg(text, cut);
 }
 
+// The scroll area `widget` moves in, if any: widgets in different ones never share a row.
+const QAbstractScrollArea* scrolledBy(const QWidget* widget) {
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* scroll = qobject_cast<const QAbstractScrollArea*>(up))
+            return scroll;
+    }
+    return nullptr;
+}
+
 QRect inScreen(const QWidget* widget, const QWidget* screen) {
     return QRect(widget->mapTo(screen, QPoint(0, 0)), widget->size());
 }
@@ -228,7 +238,8 @@ void ScreenFitTest::screensFit() {
         for (QWidget* b : buttons) {
             const QRect ra = inScreen(a, screen);
             const QRect rb = inScreen(b, screen);
-            if (a == b || ra.bottom() < rb.top() || rb.bottom() < ra.top())
+            if (a == b || ra.bottom() < rb.top() || rb.bottom() < ra.top() ||
+                scrolledBy(a) != scrolledBy(b))
                 continue;
             const auto name = [](QWidget* w) {
                 auto* button = qobject_cast<QAbstractButton*>(w);
