@@ -13,14 +13,14 @@ namespace zorbel::theme {
 namespace {
 
 // Buttons, inputs, tooltips and scroll bars; %name% stands for a palette colour. Filled and
-// outlined buttons share one box (1 px border, the same padding, room for a 20 px icon: 44 px
+// outlined buttons share one box (1 px border, the same padding, room for a 20 px icon: 52 px
 // high) so that buttons of either kind in one row have one height and one baseline. `outline: none`
 // drops the style's square focus band; keyboard focus is shown by the focus ring instead.
 QString styleSheet() {
     QString sheet = QStringLiteral(R"(
 QToolTip { color: %buttonText%; background: %tile%; border: 1px solid %hairline%; padding: 4px 8px; }
 QPushButton[variant="filled"], QPushButton[variant="outlined"] {
-    border-radius: 14px; padding: 11px 16px; min-height: 20px; font-weight: 600; outline: none;
+    border-radius: 14px; padding: 15px 18px; min-height: 20px; font-weight: 600; outline: none;
 }
 QPushButton[variant="filled"] { background: %primary%; color: white; border: 1px solid %primary%; }
 QPushButton[variant="filled"]:hover { background: %primaryHover%; border-color: %primaryHover%; }

@@ -86,10 +86,9 @@ SnipScreen::SnipScreen(QWidget* parent) : QWidget(parent) {
     layout->addLayout(actions);
 
     // Shortcuts, named in the tooltips. Copying takes Ctrl+C only while the image has the
-    // focus (a click on it gives it), so that text fields keep their own copy.
+    // focus (a click on it gives it), so that text fields keep their own copy. The editor
+    // keeps no shortcuts for its tools, undo or saving, and its tool bar no tooltips.
     addButtonShortcut(newCaptureButton_, QKeySequence(Qt::CTRL | Qt::Key_N), this);
-    addButtonShortcut(editor_->undoButton(), QKeySequence(Qt::CTRL | Qt::Key_Z), this);
-    addButtonShortcut(saveButton_, QKeySequence(Qt::CTRL | Qt::Key_S), this);
     editor_->preview()->setFocusPolicy(Qt::StrongFocus);
     addButtonShortcut(copyButton_, QKeySequence(Qt::CTRL | Qt::Key_C), editor_->preview(),
                       Qt::WidgetShortcut);
