@@ -222,8 +222,12 @@ void writeFileAtomically(const QString& path, const QByteArray& bytes) {
     while (done < bytes.size()) {
         const DWORD chunk = DWORD(std::min<qint64>(bytes.size() - done, 1 << 30));
         DWORD written = 0;
-        if (!WriteFile(file, bytes.constData() + done, chunk, &written, nullptr) || written == 0)
+        if (!WriteFile(file, bytes.constData() + done, chunk, &written, nullptr))
             throw fail(true);
+        if (written == 0) {
+            SetLastError(ERROR_DISK_FULL); // nothing stored and no error: the disk is full
+            throw fail(true);
+        }
         done += written;
     }
     if (!FlushFileBuffers(file))

@@ -26,10 +26,12 @@ export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime
 work=$(mktemp -d /tmp/zorbel-faults.XXXXXX)
 mounts=()
 background=
+alive=
 cleanup() {
   local status=$? m
   trap - EXIT
   [[ -n $background ]] && { kill -9 "$background" 2>/dev/null || true; }
+  [[ -n $alive ]] && { kill "$alive" 2>/dev/null || true; }
   for m in "${mounts[@]}"; do umount -l "$m" 2>/dev/null || true; done
   rm -rf "$work"
   exit "$status"
@@ -194,7 +196,12 @@ for entry in "${removed_cases[@]}"; do
   op=${op//PIPE/$pipe}
   run_op "$op" "$out" "$work/removed-$name.log" &
   background=$!
-  exec 3>"$pipe.${feed##*.}" # returns once the program opens the pipe to read it
+  # Opening the pipe returns once the program opens it to read; should the program never get
+  # there, a stand-in reader opens it after a while so the test ends with a failure, not a hang.
+  (sleep 60 && : <"$pipe.${feed##*.}") 2>/dev/null &
+  guard=$!
+  exec 3>"$pipe.${feed##*.}"
+  kill "$guard" 2>/dev/null || true
   sleep 0.3                  # the inputs before the pipe are written meanwhile
   rm -rf "$out"
   cat "$feed" >&3
@@ -258,7 +265,7 @@ for op in "${killed_cases[@]}"; do
   out=$work/killed-$name
   mkdir -p "$out"
   caught=
-  for attempt in 1 2 3 4 5; do
+  for _ in 1 2 3 4 5; do
     run_op "$op" "$out" "$work/killed-$name.log" &
     background=$!
     for _ in $(seq 1 3000); do
