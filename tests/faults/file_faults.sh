@@ -271,6 +271,7 @@ for op in "${killed_cases[@]}"; do
     for _ in $(seq 1 3000); do
       compgen -G "$out/.zorbel-*.tmp" >/dev/null && { caught=1; break; }
       kill -0 "$background" 2>/dev/null || break
+      sleep 0.002 # a short wait between looks, not a busy loop beside other tests
     done
     kill -9 "$background" 2>/dev/null || true
     wait "$background" 2>/dev/null || true

@@ -22,6 +22,8 @@ private Q_SLOTS:
     void failuresNameTheReason();
     void failedWriteLeavesNothing();
     void readsFilesWithoutAStoredSize();
+    void fileChangedWhileReadIsRefused_data();
+    void fileChangedWhileReadIsRefused();
     void temporaryNames_data();
     void temporaryNames();
     void onlyStaleTemporaryFilesAreRemoved();
@@ -129,6 +131,33 @@ void FilesTest::failedWriteLeavesNothing() {
 void FilesTest::readsFilesWithoutAStoredSize() {
     // The system's own files say size 0 and still have content.
     QVERIFY(readWholeFile(QStringLiteral("/proc/self/status"), {}).contains("Pid:"));
+}
+
+void FilesTest::fileChangedWhileReadIsRefused_data() {
+    QTest::addColumn<int>("newSize");
+    QTest::newRow("grew") << 200;
+    QTest::newRow("shrank") << 50;
+}
+
+// The file is changed after its size was taken, before its bytes are read.
+void FilesTest::fileChangedWhileReadIsRefused() {
+    QFETCH(int, newSize);
+    QTemporaryDir dir;
+    const QString path = joinPath(dir.path(), QStringLiteral("doc.pdf"));
+    writeFileAtomically(path, QByteArray(100, 'x'));
+    QByteArray buffer;
+    try {
+        readWholeFileInto(path, QStringLiteral("doc.pdf"), [&](qint64 size) {
+            QFile(path).resize(newSize);
+            buffer.resize(size);
+            return buffer.data();
+        });
+        QFAIL("no error");
+    } catch (const AppError& error) {
+        QCOMPARE(
+            error.message(),
+            QStringLiteral("El archivo doc.pdf cambió mientras se leía; vuelve a intentarlo."));
+    }
 }
 
 void FilesTest::temporaryNames_data() {
