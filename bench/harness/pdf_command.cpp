@@ -129,7 +129,7 @@ int runPdfSplitCommand(const QStringList& args) {
     if (const int code = parse(QStringLiteral("pdf-split"), args, parsed); code >= 0)
         return code;
     return run([&] {
-        ensureFolder(parsed.outDir);
+        prepareOutputFolder(parsed.outDir);
         return splitPdfFile(parsed.files.first(), parsed.outDir);
     });
 }

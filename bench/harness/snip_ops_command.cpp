@@ -8,6 +8,7 @@
 #include "modules/snip/annotation_tools.h"
 #include "modules/snip/snip_editor_ops.h"
 #include "modules/snip/snip_files.h"
+#include "platform/files.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -101,11 +102,7 @@ std::optional<Operation> parseOperation(const QString& written, QString& problem
 }
 
 QImage readImage(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError(
-            QStringLiteral("No se pudo leer el archivo %1: %2").arg(path, file.errorString()));
-    const auto decoded = imaging::decodeImage(file.readAll());
+    const auto decoded = imaging::decodeImage(readWholeFile(path, path));
     if (!decoded || decoded->frames.isEmpty())
         throw AppError(QStringLiteral("El archivo %1 no es una imagen reconocida.").arg(path));
     return decoded->frames.first();

@@ -22,6 +22,15 @@ private:
     std::string utf8_;
 };
 
+// The Spanish reason for an operating-system error number (errno), e.g. "No queda espacio en el
+// disco" for ENOSPC; an unlisted number gives "Error del sistema (código N)", never the C
+// library's English text.
+QString systemErrorText(int errorNumber);
+
+// The Spanish reason for a Windows error code (GetLastError), worded like systemErrorText. A
+// plain table, so it builds and is tested everywhere; only Windows code calls it.
+QString windowsErrorText(unsigned long code);
+
 // How describeFailure words a failure that is not an AppError, in the caller's terms.
 struct FailureWording {
     // Message for running out of memory; empty: worded like any other exception.
@@ -36,7 +45,7 @@ struct FailureWording {
 // The text a screen shows for a failure, after its own prefix: an AppError's text form
 // ("Exception: " + message); for anything else "Exception: " + the wording's message (see
 // FailureWording). Library errors are turned into AppError at their boundary, so they arrive
-// here as ours.
+// here as ours. A std::system_error of the system's categories is worded by systemErrorText.
 QString describeFailure(const std::exception_ptr& failure, const FailureWording& wording = {});
 
 } // namespace zorbel

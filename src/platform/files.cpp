@@ -3,9 +3,126 @@
 #include "models/app_error.h"
 
 #include <QDir>
-#include <QSaveFile>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#ifdef Q_OS_WIN
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace zorbel {
+
+namespace {
+
+// The Spanish reason for the error the last system call of this thread left.
+QString lastSystemError() {
+#ifdef Q_OS_WIN
+    return windowsErrorText(GetLastError());
+#else
+    return systemErrorText(errno);
+#endif
+}
+
+qint64 currentProcessId() {
+#ifdef Q_OS_WIN
+    return qint64(GetCurrentProcessId());
+#else
+    return qint64(getpid());
+#endif
+}
+
+bool processIsRunning(qint64 pid) {
+    if (pid == currentProcessId())
+        return true;
+#ifdef Q_OS_WIN
+    if (pid <= 0 || pid > qint64(0xffffffffu))
+        return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+    if (!process)
+        return GetLastError() != ERROR_INVALID_PARAMETER; // denied: it exists
+    DWORD exitCode = 0;
+    const bool running = GetExitCodeProcess(process, &exitCode) && exitCode == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+#else
+    if (pid <= 0 || pid != qint64(pid_t(pid)))
+        return false;
+    return kill(pid_t(pid), 0) == 0 || errno == EPERM;
+#endif
+}
+
+const QRegularExpression& temporaryNamePattern() {
+    static const QRegularExpression pattern(
+        QStringLiteral("^\\.zorbel-(\\d{1,10})-\\d{1,20}\\.tmp$"));
+    return pattern;
+}
+
+// A name no other writer of this process uses at the same time.
+QString temporaryPathFor(const QString& target) {
+    static std::atomic<quint64> counter{0};
+    const QString folder = QFileInfo(target).path();
+    return joinPath(
+        folder,
+        QStringLiteral(".zorbel-%1-%2.tmp").arg(currentProcessId()).arg(counter.fetch_add(1) + 1));
+}
+
+AppError readError(const QString& shownName, const QString& reason) {
+    return AppError(QStringLiteral("No se pudo leer el archivo %1: %2").arg(shownName, reason));
+}
+
+AppError changedWhileRead(const QString& shownName) {
+    return AppError(QStringLiteral("El archivo %1 cambió mientras se leía; vuelve a intentarlo.")
+                        .arg(shownName));
+}
+
+#ifdef Q_OS_WIN
+
+std::wstring nativePath(const QString& path) {
+    return QDir::toNativeSeparators(path).toStdWString();
+}
+
+#else
+
+QByteArray nativePath(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+// Reads up to `size` bytes, retrying interrupted and short reads; -1 on an error (errno set).
+qint64 readFully(int fd, char* data, qint64 size) {
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, data + done, size_t(size - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+#endif
+
+} // namespace
 
 QString pathSeparator() {
 #ifdef Q_OS_WIN
@@ -20,20 +137,250 @@ QString joinPath(const QString& folder, const QString& name) {
 }
 
 void ensureFolder(const QString& folder) {
-    if (QDir(folder).exists())
+    if (QFileInfo(folder).isDir())
         return;
+    const auto failed = [&](const QString& reason) {
+        return AppError(QStringLiteral("No se pudo crear la carpeta %1: %2").arg(folder, reason));
+    };
+#ifdef Q_OS_WIN
     if (!QDir().mkpath(folder))
-        throw AppError(QStringLiteral("No se pudo crear la carpeta %1").arg(folder));
+        throw failed(QFileInfo(folder).exists() ? windowsErrorText(ERROR_DIRECTORY)
+                                                : windowsErrorText(ERROR_ACCESS_DENIED));
+#else
+    // Each missing level is made here, so that the reason of the one that fails is known.
+    const QString absolute = QDir::cleanPath(QDir(folder).absolutePath());
+    qsizetype from = 1;
+    while (from <= absolute.size()) {
+        qsizetype end = absolute.indexOf(QLatin1Char('/'), from);
+        if (end < 0)
+            end = absolute.size();
+        const QString level = absolute.left(end);
+        from = end + 1;
+        const QFileInfo info(level);
+        if (info.isDir())
+            continue;
+        if (info.exists())
+            throw failed(systemErrorText(ENOTDIR));
+        if (::mkdir(nativePath(level).constData(), 0777) != 0 && errno != EEXIST)
+            throw failed(lastSystemError());
+    }
+    if (!QFileInfo(folder).isDir())
+        throw failed(systemErrorText(ENOTDIR));
+#endif
+}
+
+void prepareOutputFolder(const QString& folder) {
+    ensureFolder(folder);
+    removeStaleTemporaryFiles(folder);
+}
+
+bool isTemporaryFileName(const QString& name) {
+    return temporaryNamePattern().match(name).hasMatch();
+}
+
+int removeStaleTemporaryFiles(const QString& folder) {
+    const QStringList names =
+        QDir(folder).entryList({QStringLiteral(".zorbel-*.tmp")},
+                               QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    int removed = 0;
+    for (const QString& name : names) {
+        const QRegularExpressionMatch match = temporaryNamePattern().match(name);
+        if (!match.hasMatch())
+            continue;
+        bool valid = false;
+        const qint64 pid = match.captured(1).toLongLong(&valid);
+        if (!valid || processIsRunning(pid))
+            continue;
+        if (QFile::remove(joinPath(folder, name)))
+            ++removed;
+    }
+    return removed;
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw AppError(
-            QStringLiteral("No se pudo crear el archivo %1: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw AppError(
-            QStringLiteral("No se pudo escribir el archivo %1: %2").arg(path, file.errorString()));
+    const QString temporary = temporaryPathFor(path);
+    const auto createFailed = [&](const QString& reason) {
+        return AppError(QStringLiteral("No se pudo crear el archivo %1: %2").arg(path, reason));
+    };
+    const auto writeFailed = [&](const QString& reason) {
+        return AppError(QStringLiteral("No se pudo escribir el archivo %1: %2").arg(path, reason));
+    };
+#ifdef Q_OS_WIN
+    const std::wstring nativeTemporary = nativePath(temporary);
+    HANDLE file = CreateFileW(nativeTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw createFailed(lastSystemError());
+    const auto fail = [&](bool open) {
+        const QString reason = lastSystemError();
+        if (open)
+            CloseHandle(file);
+        DeleteFileW(nativeTemporary.c_str());
+        return writeFailed(reason);
+    };
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = DWORD(std::min<qint64>(bytes.size() - done, 1 << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.constData() + done, chunk, &written, nullptr))
+            throw fail(true);
+        if (written == 0) {
+            SetLastError(ERROR_DISK_FULL); // nothing stored and no error: the disk is full
+            throw fail(true);
+        }
+        done += written;
+    }
+    if (!FlushFileBuffers(file))
+        throw fail(true);
+    if (!CloseHandle(file))
+        throw fail(false);
+    if (!MoveFileExW(nativeTemporary.c_str(), nativePath(path).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw fail(false);
+#else
+    const QByteArray nativeTemporary = nativePath(temporary);
+    const int fd =
+        ::open(nativeTemporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        // The folder itself is gone (removed while a batch ran): say that, not "no such file".
+        if (errno == ENOENT)
+            throw createFailed(QStringLiteral("La carpeta de destino ya no existe"));
+        throw createFailed(lastSystemError());
+    }
+    // errno is read right where a call fails: anything run in between may change it.
+    const auto fail = [&](bool open) {
+        const QString reason = lastSystemError();
+        if (open)
+            ::close(fd);
+        ::unlink(nativeTemporary.constData());
+        return writeFailed(reason);
+    };
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0)
+            throw fail(true);
+        if (written == 0) {
+            errno = ENOSPC; // a write that stores nothing without an error: the disk is full
+            throw fail(true);
+        }
+        done += written;
+    }
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
+        throw fail(true);
+    if (::close(fd) != 0)
+        throw fail(false);
+    if (::rename(nativeTemporary.constData(), nativePath(path).constData()) != 0)
+        throw fail(false);
+#endif
+}
+
+void readWholeFileInto(const QString& path, const QString& shownName,
+                       const std::function<char*(qint64 size)>& allocate) {
+#ifdef Q_OS_WIN
+    HANDLE file = CreateFileW(nativePath(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw readError(shownName, lastSystemError());
+    const auto closeFile = [&] { CloseHandle(file); };
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) {
+        const QString reason = lastSystemError();
+        closeFile();
+        throw readError(shownName, reason);
+    }
+    char* data = nullptr;
+    try {
+        data = allocate(qint64(size.QuadPart));
+    } catch (...) {
+        closeFile();
+        throw;
+    }
+    qint64 done = 0;
+    while (done <= qint64(size.QuadPart)) {
+        // One byte past the size tells whether the file grew.
+        const qint64 wanted = qint64(size.QuadPart) - done;
+        char extra = 0;
+        char* into = wanted > 0 ? data + done : &extra;
+        const DWORD chunk = DWORD(wanted > 0 ? std::min<qint64>(wanted, 1 << 30) : 1);
+        DWORD got = 0;
+        if (!ReadFile(file, into, chunk, &got, nullptr)) {
+            const QString reason = lastSystemError();
+            closeFile();
+            throw readError(shownName, reason);
+        }
+        if (got == 0 && wanted == 0)
+            break;
+        if (got == 0 || wanted == 0) {
+            closeFile();
+            throw changedWhileRead(shownName);
+        }
+        done += got;
+    }
+    closeFile();
+#else
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw readError(shownName, lastSystemError());
+    const auto fail = [&](const AppError& error) {
+        ::close(fd);
+        return error;
+    };
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        throw fail(readError(shownName, lastSystemError()));
+    if (S_ISDIR(status.st_mode))
+        throw fail(readError(shownName, systemErrorText(EISDIR)));
+    if (!S_ISREG(status.st_mode) || status.st_size == 0) {
+        // A pipe, a device or a file of the system's own (size 0) has no size that holds: read
+        // it to its end, then hand over a copy.
+        QByteArray all;
+        char chunk[65536];
+        for (;;) {
+            const qint64 got = readFully(fd, chunk, qint64(sizeof chunk));
+            if (got < 0)
+                throw fail(readError(shownName, lastSystemError()));
+            all.append(chunk, got);
+            if (got < qint64(sizeof chunk))
+                break;
+        }
+        ::close(fd);
+        char* data = allocate(all.size());
+        std::memcpy(data, all.constData(), size_t(all.size()));
+        return;
+    }
+    const qint64 size = qint64(status.st_size);
+    char* data = nullptr;
+    try {
+        data = allocate(size);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    const qint64 got = readFully(fd, data, size);
+    if (got < 0)
+        throw fail(readError(shownName, lastSystemError()));
+    char extra = 0;
+    const qint64 more = got == size ? readFully(fd, &extra, 1) : 0;
+    if (more < 0)
+        throw fail(readError(shownName, lastSystemError()));
+    // Shorter or longer than its size a moment ago: replaced or cut while being read.
+    if (got != size || more != 0)
+        throw fail(changedWhileRead(shownName));
+    ::close(fd);
+#endif
+}
+
+QByteArray readWholeFile(const QString& path, const QString& shownName) {
+    QByteArray bytes;
+    readWholeFileInto(path, shownName, [&](qint64 size) {
+        bytes.resize(size);
+        return bytes.data();
+    });
+    return bytes;
 }
 
 } // namespace zorbel

@@ -20,7 +20,7 @@ void CompressBatch::start() {
     outcomes_.assign(size_t(files_.size()), std::nullopt);
     QString folderError;
     try {
-        ensureFolder(outputFolder_);
+        prepareOutputFolder(outputFolder_);
         outputs_ = planOutputPaths(files_, outputFolder_);
     } catch (const AppError& error) {
         folderError = error.text();

@@ -192,14 +192,7 @@ CompressResult compressFile(const QString& inputPath, const QString& outputPath,
     result.kind = kinds::photo;
     std::optional<imaging::DecodedImage> image;
     {
-        QFile file(inputPath);
-        if (!file.open(QIODevice::ReadOnly))
-            throw AppError(QStringLiteral("No se pudo leer el archivo %1: %2")
-                               .arg(inputPath, file.errorString()));
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw AppError(QStringLiteral("No se pudo leer el archivo %1: %2")
-                               .arg(inputPath, file.errorString()));
+        const QByteArray bytes = readWholeFile(inputPath, inputPath);
         result.originalBytes = bytes.size();
         // The kind and the width test use the stored size, as resizeIfNeeded does; a JPEG that
         // is scaled down is then never held at full size.

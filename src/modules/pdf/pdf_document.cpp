@@ -2,6 +2,7 @@
 
 #include "models/app_error.h"
 #include "models/file_text.h"
+#include "platform/files.h"
 #include "services/jobs.h"
 
 #include <QFile>
@@ -166,29 +167,18 @@ std::unique_ptr<PdfSource::Impl> openBuffer(Buffer* buffer, qint64 size, const Q
 
 PdfSource PdfSource::openFile(const QString& path) {
     const QString name = fileNameOf(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError(
-            QStringLiteral("No se pudo leer el archivo %1: %2").arg(name, file.errorString()));
-    const qint64 size = file.size();
-    Buffer* buffer = nullptr;
-    try {
-        buffer = new Buffer(size_t(std::max<qint64>(size, 0)));
-    } catch (const std::bad_alloc&) {
-        throw memoryError();
-    }
-    qint64 done = 0;
-    while (done < size) {
-        const qint64 got =
-            file.read(reinterpret_cast<char*>(buffer->getBuffer()) + done, size - done);
-        if (got <= 0) {
-            delete buffer;
-            throw AppError(
-                QStringLiteral("No se pudo leer el archivo %1: %2").arg(name, file.errorString()));
+    std::unique_ptr<Buffer> buffer;
+    qint64 size = 0;
+    readWholeFileInto(path, name, [&](qint64 fileSize) {
+        try {
+            buffer = std::make_unique<Buffer>(size_t(std::max<qint64>(fileSize, 0)));
+        } catch (const std::bad_alloc&) {
+            throw memoryError();
         }
-        done += got;
-    }
-    return PdfSource(openBuffer(buffer, size, name));
+        size = fileSize;
+        return reinterpret_cast<char*>(buffer->getBuffer());
+    });
+    return PdfSource(openBuffer(buffer.release(), size, name));
 }
 
 PdfSource PdfSource::openBytes(const QByteArray& bytes, const QString& name) {

@@ -32,15 +32,7 @@ namespace zorbel {
 namespace {
 
 QByteArray readWhole(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("No se pudo leer el archivo %1: %2")
-                           .arg(fileNameOf(path), file.errorString()));
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw AppError(QStringLiteral("No se pudo leer el archivo %1: %2")
-                           .arg(fileNameOf(path), file.errorString()));
-    return bytes;
+    return readWholeFile(path, fileNameOf(path));
 }
 
 // An output never replaces one of the inputs of the same operation.

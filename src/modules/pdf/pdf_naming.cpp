@@ -48,7 +48,7 @@ QString resolvePdfOutputFolder(const QString& screenFolder) {
 
 QString createOutputFile(const QString& screenFolder, const QString& fileName) {
     const QString folder = resolvePdfOutputFolder(screenFolder);
-    ensureFolder(folder);
+    prepareOutputFolder(folder);
     return joinPath(folder, fileName);
 }
 

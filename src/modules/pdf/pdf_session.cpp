@@ -305,7 +305,7 @@ void PdfSession::splitPdf() {
     QString folder;
     try {
         folder = resolvePdfOutputFolder(outputFolder);
-        ensureFolder(folder);
+        prepareOutputFolder(folder);
     } catch (const AppError& error) {
         setStatus(QStringLiteral("Error: ") + error.text());
         return;

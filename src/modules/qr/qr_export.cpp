@@ -25,7 +25,7 @@ QrExportOutcome exportQrPng(const QString& folder, const QString& payload, const
     if (payload.isEmpty())
         return failed(QStringLiteral("No hay contenido para exportar."));
     try {
-        ensureFolder(folder);
+        prepareOutputFolder(folder);
         const QString path = qrExportPath(folder, QDateTime::currentMSecsSinceEpoch());
         const QImage image = renderQrExportImage(encodeQrSymbol(payload), style, logo);
         if (image.isNull())

@@ -22,7 +22,7 @@ QString writePng(const QByteArray& pngBytes, const QString& folder,
     QString target = folder.trimmed();
     if (target.isEmpty())
         target = AppSettingsService::defaultSnipFolder();
-    ensureFolder(target);
+    prepareOutputFolder(target);
     const auto time = now ? now() : std::chrono::system_clock::now();
     auto micros =
         std::chrono::duration_cast<std::chrono::microseconds>(time.time_since_epoch()).count();
