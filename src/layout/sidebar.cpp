@@ -9,7 +9,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVBoxLayout>
+#include <QPixmap>
+
+#include <algorithm>
 
 namespace zorbel {
 
@@ -27,6 +29,7 @@ QLabel* sectionLabel(const QString& text, QWidget* parent) {
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
     label->setFont(font);
     label->setContentsMargins(14, 0, 0, 0);
+    label->setObjectName(text);
     return label;
 }
 } // namespace
@@ -170,27 +173,54 @@ void SidebarItem::paintEvent(QPaintEvent*) {
                      text());
 }
 
+namespace {
+
+// The logo, scaled to the height it is given (aspect kept, at most its natural height) and
+// centred: it gives way first when the window is short.
+class BrandLogo final : public QWidget {
+public:
+    explicit BrandLogo(QWidget* parent)
+        : QWidget(parent), logo_(QStringLiteral(":/assets/images/zorbel_tools_logo.png")) {
+        setObjectName(QStringLiteral("brand"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (logo_.isNull() || height() <= 0)
+            return;
+        const double h = std::min(height(), theme::logoHeight);
+        const double w = h * logo_.width() / std::max(1, logo_.height());
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRectF((width() - w) / 2.0, (height() - h) / 2.0, w, h), logo_,
+                           QRectF(logo_.rect()));
+    }
+
+private:
+    QPixmap logo_;
+};
+
+// Vertical metrics of the column. At the natural sizes everything fits from about 560 px of
+// sidebar height; below that the logo shrinks first, then the entries.
+constexpr int marginTop = 10;
+constexpr int marginBottom = 16;
+constexpr int marginSide = 14;
+constexpr int gapAfterBrand = 12;
+constexpr int gapAfterLabel = 8;
+constexpr int itemGap = 4;
+constexpr int minimumSectionGap = 12;
+constexpr int itemHeight = 46;
+constexpr int minimumItemHeight = 34;
+constexpr int shrunkBrandHeight = 56;
+
+} // namespace
+
 Sidebar::Sidebar(std::function<void(AppModule)> onSelect, QWidget* parent)
     : QWidget(parent), onSelect_(std::move(onSelect)) {
     setFixedWidth(theme::sidebarWidth);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(14, 10, 14, 16);
-    layout->setSpacing(4);
+    brand_ = new BrandLogo(this);
 
-    auto* brand = new QLabel(this);
-    brand->setObjectName(QStringLiteral("brand"));
-    const QPixmap logo(QStringLiteral(":/assets/images/zorbel_tools_logo.png"));
-    if (!logo.isNull()) {
-        QPixmap scaled = logo.scaledToHeight(theme::logoHeight * 2, Qt::SmoothTransformation);
-        scaled.setDevicePixelRatio(2.0);
-        brand->setPixmap(scaled);
-    }
-    brand->setAlignment(Qt::AlignCenter);
-    brand->setFixedHeight(theme::logoHeight);
-    layout->addWidget(brand);
-    layout->addSpacing(8);
-
-    auto addItem = [this, layout](const AppModuleInfo& info) {
+    auto addItem = [this](const AppModuleInfo& info) {
         auto* item =
             new SidebarItem(QString::fromLatin1(info.icon), QString::fromUtf8(info.label), this);
         item->setObjectName(QString::fromLatin1(info.key));
@@ -200,22 +230,68 @@ Sidebar::Sidebar(std::function<void(AppModule)> onSelect, QWidget* parent)
                 onSelect_(module);
         });
         items_.append(item);
-        layout->addWidget(item);
+        return item;
     };
 
-    layout->addWidget(sectionLabel(QStringLiteral("PRODUCTIVIDAD"), this));
-    layout->addSpacing(4);
+    productivityLabel_ = sectionLabel(QStringLiteral("PRODUCTIVIDAD"), this);
     for (const AppModuleInfo& info : appModules)
         if (info.productivity)
-            addItem(info);
-    layout->addStretch(1);
-    layout->addWidget(sectionLabel(QStringLiteral("CONFIGURACIÓN"), this));
-    layout->addSpacing(4);
+            productivityItems_.append(addItem(info));
+    configurationLabel_ = sectionLabel(QStringLiteral("CONFIGURACIÓN"), this);
     for (const AppModuleInfo& info : appModules)
         if (!info.productivity)
-            addItem(info);
+            configurationItems_.append(addItem(info));
 
     setSelectedModule(AppModule::dashboard);
+    layoutContents();
+}
+
+QSize Sidebar::sizeHint() const {
+    return {theme::sidebarWidth, 600};
+}
+
+void Sidebar::resizeEvent(QResizeEvent*) {
+    layoutContents();
+}
+
+// Top to bottom: brand, "PRODUCTIVIDAD" and its entries; at the bottom "CONFIGURACIÓN" and
+// its entries; the gap between takes what is left. Nothing overlaps at any height the window
+// allows: when there is not room for everything at its natural size the logo shrinks first
+// (to 56 px), then the entries (to 34 px), then the logo again.
+void Sidebar::layoutContents() {
+    const int labelHeight = productivityLabel_->sizeHint().height();
+    const int count = int(items_.size());
+    const int gaps = int(productivityItems_.size() - 1 + configurationItems_.size() - 1);
+    const int room = height() - marginTop - marginBottom - 2 * labelHeight - gapAfterBrand -
+                     2 * gapAfterLabel - gaps * itemGap - minimumSectionGap;
+    int item = itemHeight;
+    int brand = std::clamp(room - count * item, shrunkBrandHeight, theme::logoHeight);
+    if (room - count * item < shrunkBrandHeight) {
+        item = std::clamp((room - shrunkBrandHeight) / std::max(1, count), minimumItemHeight,
+                          itemHeight);
+        brand = std::clamp(room - count * item, 0, shrunkBrandHeight);
+    }
+
+    const int left = marginSide;
+    const int width = this->width() - 2 * marginSide;
+    int y = marginTop;
+    brand_->setGeometry(left, y, width, brand);
+    brand_->setVisible(brand > 0);
+    y += brand + gapAfterBrand;
+    productivityLabel_->setGeometry(left, y, width, labelHeight);
+    y += labelHeight + gapAfterLabel;
+    for (SidebarItem* entry : productivityItems_) {
+        entry->setGeometry(left, y, width, item);
+        y += item + itemGap;
+    }
+    int bottom = height() - marginBottom;
+    for (auto it = configurationItems_.rbegin(); it != configurationItems_.rend(); ++it) {
+        (*it)->setGeometry(left, bottom - item, width, item);
+        bottom -= item + itemGap;
+    }
+    bottom += itemGap;
+    configurationLabel_->setGeometry(left, bottom - gapAfterLabel - labelHeight, width,
+                                     labelHeight);
 }
 
 SidebarItem* Sidebar::item(AppModule module) const {

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <functional>
 
+class QLabel;
+
 namespace zorbel {
 
 // One entry of the sidebar: selection bar, icon and label. Size and colour changes animate
@@ -48,6 +50,7 @@ class Sidebar : public QWidget {
     Q_OBJECT
 public:
     explicit Sidebar(std::function<void(AppModule)> onSelect, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
 
     void setSelectedModule(AppModule module);
     AppModule selectedModule() const { return selected_; }
@@ -55,11 +58,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void layoutContents();
     std::function<void(AppModule)> onSelect_;
     AppModule selected_ = AppModule::dashboard;
-    QList<SidebarItem*> items_;
+    QList<SidebarItem*> items_; // in module order
+    QWidget* brand_;
+    QLabel* productivityLabel_;
+    QLabel* configurationLabel_;
+    QList<SidebarItem*> productivityItems_;
+    QList<SidebarItem*> configurationItems_;
 };
 
 } // namespace zorbel

@@ -28,6 +28,12 @@ public:
     virtual void waitUntilReadyToShow(std::function<void()> ready) = 0;
 
     virtual QRect bounds() const = 0;
+    // The bounds the window takes when it leaves the maximised or full-screen state; its
+    // current bounds when it is in neither.
+    virtual QRect normalBounds() const = 0;
+    // Sets the bounds a maximised window takes when it next leaves that state, whoever makes it
+    // leave. Ignored when the window is not maximised.
+    virtual void setNormalBounds(const QRect& bounds) = 0;
     virtual void setBounds(const QRect& bounds) = 0;
     virtual void setSize(const QSize& size) = 0;
     virtual void setPosition(const QPoint& position) = 0;
@@ -50,6 +56,9 @@ public:
     // Starts a move driven by the window system. False when it cannot (no window manager,
     // full screen): the caller then moves the window itself.
     virtual bool startDragging() = 0;
+    // Starts a resize from the given edges driven by the window system, which keeps the
+    // window's minimum size. False when it cannot: the caller then resizes the window itself.
+    virtual bool startResizing(Qt::Edges edges) = 0;
 
     virtual bool isMaximized() const = 0;
     virtual bool isMinimized() const = 0;

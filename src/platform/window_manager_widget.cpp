@@ -24,10 +24,12 @@ protected:
             auto* change = static_cast<QWindowStateChangeEvent*>(event);
             const bool was = change->oldState() & Qt::WindowMaximized;
             const bool now = static_cast<QWidget*>(watched)->windowState() & Qt::WindowMaximized;
-            if (now && !was)
+            if (now && !was) {
                 owner_->notifyMaximize();
-            else if (was && !now)
+            } else if (was && !now) {
+                owner_->applyPendingNormal();
                 owner_->notifyUnmaximize();
+            }
         }
         return false;
     }
@@ -53,6 +55,29 @@ void QtWindowManager::waitUntilReadyToShow(std::function<void()> ready) {
 
 QRect QtWindowManager::bounds() const {
     return window_->geometry();
+}
+QRect QtWindowManager::normalBounds() const {
+    return pendingNormal_ && window_->isMaximized() ? *pendingNormal_ : window_->normalGeometry();
+}
+
+// The window system keeps the bounds a window had before it was maximised and gives them back
+// itself; these are put in their place once it has done so.
+void QtWindowManager::setNormalBounds(const QRect& bounds) {
+    if (window_->isMaximized())
+        pendingNormal_ = bounds;
+}
+
+void QtWindowManager::applyPendingNormal() {
+    if (!pendingNormal_)
+        return;
+    const QRect bounds = *pendingNormal_;
+    pendingNormal_.reset();
+    // After the window system's own restore, which arrives after the state change.
+    QPointer<QWidget> window = window_;
+    QTimer::singleShot(0, window_, [window, bounds] {
+        if (window && !(window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            window->setGeometry(bounds);
+    });
 }
 void QtWindowManager::setBounds(const QRect& bounds) {
     window_->setGeometry(bounds);
@@ -145,6 +170,13 @@ bool QtWindowManager::startDragging() {
         return true; // ignored while full screen
     QWindow* handle = window_->windowHandle();
     return handle && handle->startSystemMove();
+}
+
+bool QtWindowManager::startResizing(Qt::Edges edges) {
+    if (window_->isMaximized() || window_->isFullScreen())
+        return true; // nothing to resize
+    QWindow* handle = window_->windowHandle();
+    return handle && handle->startSystemResize(edges);
 }
 
 bool QtWindowManager::isMaximized() const {

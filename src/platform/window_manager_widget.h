@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+#include <optional>
+
 class QWidget;
 
 namespace zorbel {
@@ -16,6 +18,8 @@ public:
 
     void waitUntilReadyToShow(std::function<void()> ready) override;
     QRect bounds() const override;
+    QRect normalBounds() const override;
+    void setNormalBounds(const QRect& bounds) override;
     void setBounds(const QRect& bounds) override;
     void setSize(const QSize& size) override;
     void setPosition(const QPoint& position) override;
@@ -34,6 +38,7 @@ public:
     void close() override;
     void setAlwaysOnTop(bool onTop) override;
     bool startDragging() override;
+    bool startResizing(Qt::Edges edges) override;
     bool isMaximized() const override;
     bool isMinimized() const override;
     bool isFullScreen() const override;
@@ -41,8 +46,11 @@ public:
 
 private:
     class StateWatcher;
+    void applyPendingNormal();
     QWidget* window_;
     QPointer<StateWatcher> watcher_; // owned by the window, which may go first
+    // Bounds to give the window once it has left the maximised state (see setNormalBounds).
+    std::optional<QRect> pendingNormal_;
 };
 
 } // namespace zorbel

@@ -6,7 +6,10 @@
 # back to its former maximised state, not kept on top. In the editor's preview, which shows the
 # crop fitted and centred, a drag with the default tool draws an arrow, and "Guardar editada"
 # writes a second PNG: the capture with that arrow, the first file untouched. Then Escape
-# cancels another capture.
+# cancels another capture. Leaving the maximised state afterwards gives the centred start-up
+# size, not the stretch over the desktop. From the restored window a drag to the screen's last
+# pixel captures up to and including that pixel (the border drawn during the drag shows the same
+# area), and the window comes back at its size and place, maximising and restoring as before.
 # Usage: snip_e2e.sh PROGRAM ARTIFACTS_DIR
 # Uses $DISPLAY when set; otherwise starts (and stops) a private Xvfb + openbox display.
 set -euo pipefail
@@ -53,6 +56,17 @@ sel=($((px + 37)) $((py + 29)) $((px + 37 + 311)) $((py + 29 + 203)))
 crop="$((sel[2] - sel[0]))x$((sel[3] - sel[1]))+${sel[0]}+${sel[1]}"
 import -window root -crop "$crop" +repage "$work/expected.png"
 echo "ok: pattern shown at $px,$py; the selection will be $crop"
+
+# A second pattern reaching past the bottom-right corner of the screen: the area from
+# (1700, 900) to the last pixel is captured later from the restored window.
+display -title zorbel-corner -geometry +$((root_w - 480))+$((root_h - 330)) "$work/pattern.png" &
+helper_pids+=($!)
+corner_window() { xdotool search --onlyvisible --name '^zorbel-corner$' >/dev/null 2>&1; }
+poll 10000 corner_window || fail "the corner pattern window did not appear"
+sleep 0.5
+corner=($((root_w - 220)) $((root_h - 180)) $((root_w - 1)) $((root_h - 1)))
+corner_crop="$((corner[2] - corner[0] + 1))x$((corner[3] - corner[1] + 1))+${corner[0]}+${corner[1]}"
+import -window root -crop "$corner_crop" +repage "$work/expected_corner.png"
 
 # 2. The program with a private home; its Snip folder is the default under that home.
 mkdir -p "$work/home/.config" "$work/runtime"
@@ -135,16 +149,23 @@ sleep 0.6
 import -window root "$artifacts/snip_overlay.png"
 echo "ok: the window covers the desktop with the overlay"
 
-dragging=1
-xdotool mousemove "${sel[0]}" "${sel[1]}" mousedown 1
-sleep 0.1
-for step in 1 2 3 4 5 6 7 8; do
-  xdotool mousemove $((sel[0] + (sel[2] - sel[0]) * step / 8)) $((sel[1] + (sel[3] - sel[1]) * step / 8))
-  sleep 0.03
-done
-sleep 0.1
-xdotool mouseup 1
-dragging=
+# The selection takes the pixel under the pointer at both ends: the drag ends on the last pixel
+# of the region, and goes up and left so that the end that is included is the start.
+drag_select() { # FROM_X FROM_Y TO_X TO_Y [BORDER_SNAP]
+  local step
+  dragging=1
+  xdotool mousemove "$1" "$2" mousedown 1
+  sleep 0.1
+  for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove $(($1 + ($3 - $1) * step / 8)) $(($2 + ($4 - $2) * step / 8))
+    sleep 0.03
+  done
+  sleep 0.2
+  [[ -n ${5:-} ]] && import -window root "$5"
+  xdotool mouseup 1
+  dragging=
+}
+drag_select $((sel[2] - 1)) $((sel[3] - 1)) "${sel[0]}" "${sel[1]}"
 
 # 5. The file, the clipboard and the window.
 saved_file() {
@@ -402,7 +423,68 @@ count=$(find "$snip_folder" -name 'captura_*.png' | wc -l)
 ((count == 2)) || fail "cancelling wrote a file: $count captures in the folder"
 echo "ok: Escape cancelled the second capture and gave the window back"
 
-# 8. "Cerrar" ends the program cleanly.
+# 8. After the captures the middle title-bar button restores the centred start-up size: the
+# stretch over the desktop did not become the window's normal geometry.
+click_middle_button() {
+  local g
+  read -r -a g < <(geometry) || fail "the window disappeared"
+  xdotool mousemove $((g[0] + g[2] - button_width * 3 / 2)) $((g[1] + title_bar_height / 2))
+  sleep 0.2
+  xdotool click 1
+}
+read -r -a screen < <(geometry)
+centred=($(((root_w - 1180) / 2)) $(((root_h - 760) / 2)) 1180 760)
+geometry_is() { find_window && [[ "$(geometry)" == "$*" ]]; }
+click_middle_button
+poll 3000 geometry_is "${centred[@]}" ||
+  fail "leaving the maximised state after the captures gave $(geometry), not ${centred[*]}"
+echo "ok: restoring after the captures gives the centred ${centred[*]}"
+
+# 9. From the restored window: a drag from (${corner[0]}, ${corner[1]}) to the last pixel of the
+# screen captures ${corner_crop}, last column and row included, as the border drawn during the
+# drag shows.
+xdotool mousemove $((root_w / 2)) $((root_h - 5))
+poll 8000 new_capture_button || fail "the restored Snip screen shows no 'Nueva captura'"
+before=("${centred[@]}")
+xdotool mousemove "${button[@]}"
+sleep 0.3
+xdotool click 1
+poll 5000 covering || fail "the capture from the restored window never covered the desktop"
+sleep 0.6
+drag_select "${corner[@]}" "$work/during_drag.png"
+cp "$work/during_drag.png" "$artifacts/snip_corner_drag.png"
+border=$(convert "$work/during_drag.png" -crop "400x400+$((root_w - 400))+$((root_h - 400))" \
+  +repage -alpha off -fill black +opaque white -bordercolor black -border 1 -format '%@' info:)
+[[ $border == "220x180+181+221" ]] ||
+  fail "the selection drawn during the drag is $border within the bottom-right 400x400 (plus a 1-pixel frame), expected 220x180+181+221"
+corner_file() {
+  corner_saved=$(find "$snip_folder" -name 'captura_*.png' -newer "$edited" 2>/dev/null | head -n 1)
+  [[ -n $corner_saved ]] && identify "$corner_saved" >/dev/null 2>&1
+}
+poll 5000 corner_file || fail "the capture to the screen's corner wrote no file"
+sleep 0.3
+cp "$corner_saved" "$artifacts/snip_corner_saved.png"
+diff=$(compare -metric AE -alpha off "$corner_saved" "$work/expected_corner.png" null: 2>&1) || true
+[[ $diff == 0 ]] ||
+  fail "the corner capture ($(identify -format '%wx%h' "$corner_saved")) differs from the screen's $corner_crop in $diff pixels"
+echo "ok: the drag to the last pixel saved $corner_crop, last column and row included; the border drawn showed the same"
+
+# The restored window comes back at its size and place, and maximises and restores as before.
+restored_not_on_top() {
+  restored || return 1
+  state=$(xprop -id "$win" _NET_WM_STATE 2>/dev/null || true)
+  [[ $state != *_NET_WM_STATE_MAXIMIZED_* && $state != *_NET_WM_STATE_ABOVE* ]]
+}
+poll 3000 restored_not_on_top ||
+  fail "the restored window did not come back at ${before[*]}: $(geometry), state: $state"
+click_middle_button
+poll 3000 geometry_is "${screen[@]}" || fail "'Maximizar' after the capture gave $(geometry)"
+click_middle_button
+poll 3000 geometry_is "${centred[@]}" || fail "'Restaurar' after the capture gave $(geometry)"
+import -window root "$artifacts/snip_restored.png"
+echo "ok: the window came back at ${before[*]}; maximise and restore behave as before the capture"
+
+# 10. "Cerrar" ends the program cleanly.
 read -r -a g < <(geometry)
 xdotool mousemove $((g[0] + g[2] - button_width / 2)) $((g[1] + title_bar_height / 2))
 sleep 0.1

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End-to-end check of the main window on a real X server with a window manager: the splash
 # is painted before the shell, the window starts maximised, the middle title-bar button
-# restores it centred, dragging the title moves it and "Cerrar" ends the process cleanly.
+# restores it centred, dragging the title moves it, its edges and corners resize it down to its
+# minimum size (only while it is not maximised) and "Cerrar" ends the process cleanly.
 # Usage: window_e2e.sh PROGRAM ARTIFACTS_DIR
 # Uses $DISPLAY when set; otherwise starts (and stops) a private Xvfb + openbox display.
 set -euo pipefail
@@ -181,7 +182,58 @@ poll 3000 geometry_is "${before[@]}" 1 ||
   fail "double-clicking the title did not restore the window to ${before[*]}: geometry $(geometry)"
 echo "ok: double-clicking the title toggles maximise"
 
-# 5. "Cerrar" ends the process with code 0.
+# 5. The restored window resizes from its edges and corners through the window manager, never
+# below 720 x 480; the maximised one has no resize edges.
+edge_drag() { # X Y DX DY: presses at X,Y (screen) and drags by DX,DY
+  local step
+  dragging=1
+  xdotool mousemove "$1" "$2" mousedown 1
+  sleep 0.1
+  xdotool mousemove $(($1 + 1)) "$2"
+  sleep 0.15
+  for step in $(seq 1 8); do
+    xdotool mousemove $(($1 + 1 + ($3 - 1) * step / 8)) $(($2 + $4 * step / 8))
+    sleep 0.03
+  done
+  sleep 0.15
+  xdotool mouseup 1
+  dragging=
+  sleep 0.2
+}
+read -r -a g < <(geometry) || fail "the window disappeared"
+edge_drag $((g[0] + g[2] - 2)) $((g[1] + g[3] / 2)) 120 0
+poll 3000 geometry_is "${g[0]}" "${g[1]}" $((g[2] + 120)) "${g[3]}" 3 ||
+  fail "dragging the right edge by 120 left the window ${g[*]} at $(geometry)"
+read -r -a g < <(geometry)
+edge_drag $((g[0] + 2)) $((g[1] + g[3] / 2)) 100 0
+poll 3000 geometry_is $((g[0] + 100)) "${g[1]}" $((g[2] - 100)) "${g[3]}" 3 ||
+  fail "dragging the left edge by 100 left the window ${g[*]} at $(geometry)"
+read -r -a g < <(geometry)
+edge_drag $((g[0] + g[2] - 3)) $((g[1] + g[3] - 3)) -80 40
+poll 3000 geometry_is "${g[0]}" "${g[1]}" $((g[2] - 80)) $((g[3] + 40)) 3 ||
+  fail "dragging the bottom-right corner by (-80,40) left the window ${g[*]} at $(geometry)"
+import -window root "$artifacts/window_resized.png"
+read -r -a g < <(geometry)
+edge_drag $((g[0] + g[2] - 3)) $((g[1] + g[3] - 3)) -1000 -700
+poll 3000 geometry_is "${g[0]}" "${g[1]}" 720 480 0 ||
+  fail "dragging the bottom-right corner far inwards left the window at $(geometry), not at the 720x480 minimum"
+read -r -a g < <(geometry)
+edge_drag $((g[0] + 3)) $((g[1] + 3)) 300 200
+poll 3000 geometry_is "${g[0]}" "${g[1]}" 720 480 0 ||
+  fail "dragging the top-left corner inwards at the minimum size moved the window to $(geometry)"
+import -window root "$artifacts/window_minimum.png"
+echo "ok: edges and corners resize the restored window, down to 720x480 and no further"
+
+double_click_title
+poll 3000 geometry_is 0 0 "${screen[0]}" "${screen[1]}" 1 ||
+  fail "double-clicking the title did not maximise the window: geometry $(geometry)"
+edge_drag $((screen[0] - 2)) $((screen[1] / 2)) -150 0
+sleep 0.3
+geometry_is 0 0 "${screen[0]}" "${screen[1]}" 0 ||
+  fail "dragging the right edge of the maximised window changed it to $(geometry)"
+echo "ok: the maximised window has no resize edges"
+
+# 6. "Cerrar" ends the process with code 0.
 read -r -a g < <(geometry) || fail "the window disappeared"
 click_at $((g[2] - button_width / 2)) $((title_bar_height / 2))
 expect_clean_exit

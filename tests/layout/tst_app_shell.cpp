@@ -32,6 +32,8 @@ private Q_SLOTS:
     void quickSwitchesLeaveOnlyLastShown();
     void openModuleCallbackHighlightsSameEntry();
     void sidebarSectionsKeepTheirPlaces();
+    void sidebarChildrenNeverOverlap_data();
+    void sidebarChildrenNeverOverlap();
     void eachModuleOpensItsScreen_data();
     void eachModuleOpensItsScreen();
     void quickCardsOpenEveryToolUnderItsSidebarName();
@@ -129,6 +131,44 @@ void AppShellTest::sidebarSectionsKeepTheirPlaces() {
         QVERIFY(sidebar->item(AppModule::dashboard)->geometry().top() < 220);
         QVERIFY(helpTop > qrBottom);
         QVERIFY2(sidebar->height() - settingsBottom < 40, "configuration entries at the bottom");
+    }
+}
+
+void AppShellTest::sidebarChildrenNeverOverlap_data() {
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("minimum 720 x 480") << QSize(720, 480);
+    QTest::newRow("520 high") << QSize(720, 520);
+    QTest::newRow("just under 600") << QSize(1180, 599);
+    QTest::newRow("restored 1180 x 760") << QSize(1180, 760);
+    QTest::newRow("maximised 1920 x 1080") << QSize(1920, 1080);
+}
+
+void AppShellTest::sidebarChildrenNeverOverlap() {
+    QFETCH(QSize, window);
+    shell_->resize(window);
+    QCoreApplication::processEvents();
+    QCOMPARE(shell_->size(), window);
+    Sidebar* sidebar = shell_->sidebar();
+    QList<QWidget*> children;
+    for (QWidget* child : sidebar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            children << child;
+    QVERIFY(children.size() >= 9); // the logo, two section labels, seven entries
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        const QRect a = children[i]->geometry();
+        QVERIFY2(sidebar->rect().contains(a), qPrintable(children[i]->objectName()));
+        QVERIFY2(a.height() >= 12, qPrintable(children[i]->objectName()));
+        for (qsizetype j = i + 1; j < children.size(); ++j)
+            QVERIFY2(!a.intersects(children[j]->geometry()),
+                     qPrintable(children[i]->objectName() + QStringLiteral(" overlaps ") +
+                                children[j]->objectName()));
+    }
+    // Entries stay tall enough to hit, and in their order.
+    for (const AppModuleInfo& info : appModules) {
+        SidebarItem* item = sidebar->item(info.module);
+        QVERIFY(item->height() >= 34);
+        if (info.module != AppModule::dashboard)
+            QVERIFY(item->y() > sidebar->item(AppModule(int(info.module) - 1))->y());
     }
 }
 

@@ -51,6 +51,8 @@ void FakeWindowManager::unmaximize() {
 
 void FakeWindowManager::simulateMaximize() {
     const bool was = maximized;
+    if (!was)
+        normal_ = bounds_;
     maximized = true;
     if (!was)
         notifyMaximize();
@@ -59,8 +61,10 @@ void FakeWindowManager::simulateMaximize() {
 void FakeWindowManager::simulateUnmaximize() {
     const bool was = maximized;
     maximized = false;
-    if (was)
+    if (was) {
+        bounds_ = normal_;
         notifyUnmaximize();
+    }
 }
 
 FakePlatform::FakePlatform() {

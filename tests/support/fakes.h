@@ -60,6 +60,14 @@ class FakeWindowManager final : public WindowManager {
 public:
     void waitUntilReadyToShow(std::function<void()> ready) override { ready(); }
     QRect bounds() const override { return bounds_; }
+    // Like a window system, the fake remembers the bounds from before maximising and gives
+    // them back when the window leaves that state.
+    QRect normalBounds() const override { return maximized ? normal_ : bounds_; }
+    void setNormalBounds(const QRect& b) override {
+        record("setNormalBounds");
+        if (maximized)
+            normal_ = b;
+    }
     void setBounds(const QRect& b) override { record("setBounds"), bounds_ = b; }
     void setSize(const QSize& s) override { record("setSize"), bounds_.setSize(s); }
     void setPosition(const QPoint& p) override { record("setPosition"), bounds_.moveTopLeft(p); }
@@ -80,6 +88,10 @@ public:
     void close() override { record("close"), visible = false; }
     void setAlwaysOnTop(bool) override { record("setAlwaysOnTop"); }
     bool startDragging() override { return record("startDragging"), systemMove; }
+    bool startResizing(Qt::Edges edges) override {
+        record("startResizing"), resizedEdges = edges;
+        return systemResize;
+    }
     bool isMaximized() const override { return maximized; }
     bool isMinimized() const override { return minimized; }
     bool isFullScreen() const override { return fullScreen; }
@@ -94,10 +106,13 @@ public:
     bool fullScreen = false;
     bool visible = false;
     bool systemMove = true;
+    bool systemResize = true;
+    Qt::Edges resizedEdges;
 
 private:
     void record(const char* call) { calls << QString::fromLatin1(call); }
     QRect bounds_{0, 0, 800, 600};
+    QRect normal_{0, 0, 800, 600};
 };
 
 // Registers fakes for every facility and drops them again on destruction.

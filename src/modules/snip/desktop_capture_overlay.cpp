@@ -122,8 +122,20 @@ QString DesktopCaptureOverlay::hintText() {
 std::optional<QRectF> DesktopCaptureOverlay::selectionRect() const {
     if (!start || !end)
         return std::nullopt;
-    return QRectF(QPointF(std::min(start->x(), end->x()), std::min(start->y(), end->y())),
-                  QPointF(std::max(start->x(), end->x()), std::max(start->y(), end->y())));
+    // Whole pixels with both ends included: the pixel under the pointer belongs to the
+    // selection, so a drag that ends on the last column or row of the screen takes it too.
+    const auto span = [](double a, double b, int extent) {
+        double low = std::floor(std::min(a, b));
+        double high = std::floor(std::max(a, b)) + 1;
+        if (extent > 0) { // a drag that leaves the overlay stops at its edge
+            low = std::clamp(low, 0.0, double(extent - 1));
+            high = std::clamp(high, low + 1, double(extent));
+        }
+        return std::pair(low, high);
+    };
+    const auto [left, right] = span(start->x(), end->x(), width());
+    const auto [top, bottom] = span(start->y(), end->y(), height());
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
 void DesktopCaptureOverlay::dragStarted(const QPointF& position) {

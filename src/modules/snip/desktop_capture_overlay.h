@@ -47,7 +47,7 @@ public:
     std::optional<QPointF> start;
     std::optional<QPointF> end;
     bool finished = false;
-    // From the smaller to the larger coordinates of start and end; may be empty.
+    // The whole pixels from start to end, both included, within the overlay: at least 1 × 1.
     std::optional<QRectF> selectionRect() const;
 
     // Gestures, in overlay coordinates (the mouse handlers forward to these).

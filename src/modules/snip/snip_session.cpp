@@ -112,6 +112,7 @@ void SnipSession::startAreaCapture() {
         WindowManager& window = this->window();
         state.previousBounds = window.bounds();
         state.wasMaximized = window.isMaximized();
+        normalBounds_ = window.normalBounds();
         windowTaken_ = true;
         window.hide();
     } catch (...) {
@@ -285,6 +286,7 @@ void SnipSession::restoreWindow() {
     const auto clear = [this] {
         state.previousBounds.reset();
         state.wasMaximized = false;
+        normalBounds_.reset();
         windowTaken_ = false;
     };
     try {
@@ -295,6 +297,10 @@ void SnipSession::restoreWindow() {
         window.show();
         if (state.wasMaximized || !state.previousBounds) {
             window.maximize();
+            // The window was stretched over the desktop while not maximised: without this the
+            // stretch would become the bounds it is restored to when it leaves that state.
+            if (normalBounds_)
+                window.setNormalBounds(*normalBounds_);
         } else {
             if (window.isMaximized())
                 window.unmaximize();

@@ -120,6 +120,8 @@ private:
     // Set from the window being hidden until it has been restored: a session destroyed in
     // between gives the window back.
     bool windowTaken_ = false;
+    // The bounds the window had to return to from the maximised state before the capture.
+    std::optional<QRect> normalBounds_;
     bool quitting_ = false;
 };
 

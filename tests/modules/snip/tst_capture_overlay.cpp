@@ -1,4 +1,5 @@
 #include "modules/snip/desktop_capture_overlay.h"
+#include "modules/snip/snip_session.h"
 #include "support/fakes.h"
 
 #include <QTest>
@@ -13,6 +14,8 @@ private Q_SLOTS:
     void initTestCase() { applyTestTheme(); }
     void selectionFromEitherDirection_data();
     void selectionFromEitherDirection();
+    void dragToTheLastPixelCropsIt_data();
+    void dragToTheLastPixelCropsIt();
     void deliversAtMostOneResult();
     void plainClickAndOtherKeysDoNothing();
     void layersAsPainted_data();
@@ -64,12 +67,21 @@ void CaptureOverlayTest::selectionFromEitherDirection_data() {
     QTest::addColumn<QPointF>("from");
     QTest::addColumn<QPointF>("to");
     QTest::addColumn<QRectF>("rect");
-    QTest::newRow("down right") << QPointF(10, 20) << QPointF(110.5, 70)
-                                << QRectF(10, 20, 100.5, 50);
-    QTest::newRow("up left") << QPointF(110.5, 70) << QPointF(10, 20) << QRectF(10, 20, 100.5, 50);
-    QTest::newRow("up right") << QPointF(10, 70) << QPointF(110.5, 20) << QRectF(10, 20, 100.5, 50);
+    // Whole pixels, the pixel under the pointer included at both ends, whatever the direction.
+    QTest::newRow("down right") << QPointF(10, 20) << QPointF(110.5, 70) << QRectF(10, 20, 101, 51);
+    QTest::newRow("up left") << QPointF(110.5, 70) << QPointF(10, 20) << QRectF(10, 20, 101, 51);
+    QTest::newRow("up right") << QPointF(10, 70) << QPointF(110.5, 20) << QRectF(10, 20, 101, 51);
+    QTest::newRow("down left") << QPointF(110, 20.7) << QPointF(10.2, 70)
+                               << QRectF(10, 20, 101, 51);
     QTest::newRow("back to the start")
-        << QPointF(30, 30) << QPointF(30, 30) << QRectF(30, 30, 0, 0);
+        << QPointF(30, 30) << QPointF(30, 30) << QRectF(30, 30, 1, 1);
+    // The overlay is 200 × 100: its last pixel is (199, 99).
+    QTest::newRow("to the last pixel")
+        << QPointF(150, 60) << QPointF(199, 99) << QRectF(150, 60, 50, 40);
+    QTest::newRow("from the last pixel up left")
+        << QPointF(199, 99) << QPointF(0, 0) << QRectF(0, 0, 200, 100);
+    QTest::newRow("out of the overlay")
+        << QPointF(150, 60) << QPointF(260, -8) << QRectF(150, 0, 50, 61);
 }
 
 void CaptureOverlayTest::selectionFromEitherDirection() {
@@ -89,6 +101,48 @@ void CaptureOverlayTest::selectionFromEitherDirection() {
     QCOMPARE(results.selections[0].second, QSizeF(200, 100));
 }
 
+// The pointer stops on the screen's last pixel (1919, 1079): the crop holds that column and row,
+// and the border drawn during the drag covers the same pixels, whichever way the drag goes.
+void CaptureOverlayTest::dragToTheLastPixelCropsIt_data() {
+    QTest::addColumn<QSize>("overlay");
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<QRect>("crop");
+    const QSize full(1920, 1080);
+    const QRect corner(1700, 900, 220, 180);
+    QTest::newRow("down right") << full << QPointF(1700, 900) << QPointF(1919, 1079) << corner;
+    QTest::newRow("up left") << full << QPointF(1919, 1079) << QPointF(1700, 900) << corner;
+    QTest::newRow("down left") << full << QPointF(1919, 900) << QPointF(1700, 1079) << corner;
+    QTest::newRow("up right") << full << QPointF(1700, 1079) << QPointF(1919, 900) << corner;
+    QTest::newRow("top-left corner")
+        << full << QPointF(219, 179) << QPointF(0, 0) << QRect(0, 0, 220, 180);
+    QTest::newRow("overlay at half the capture's pixels")
+        << QSize(960, 540) << QPointF(850, 450) << QPointF(959, 539) << corner;
+}
+
+void CaptureOverlayTest::dragToTheLastPixelCropsIt() {
+    QFETCH(QSize, overlay);
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(QRect, crop);
+    Results results;
+    std::unique_ptr<DesktopCaptureOverlay> layer(makeOverlay(uniform({4, 4}, Qt::gray), results));
+    layer->resize(overlay);
+    layer->dragStarted(from);
+    layer->dragUpdated(to);
+    const QRect drawn = layer->selectionRect()->toRect();
+    layer->dragEnded();
+    QCOMPARE(results.selections.size(), 1);
+    const auto& [selection, size] = results.selections[0];
+    QCOMPARE(captureCropRect(selection, size, QSize(1920, 1080)), crop);
+    // What the drag shows, scaled to capture pixels, is what is saved.
+    const double scale = 1920.0 / overlay.width();
+    QCOMPARE(
+        QRectF(drawn.x() * scale, drawn.y() * scale, drawn.width() * scale, drawn.height() * scale)
+            .toRect(),
+        crop);
+}
+
 void CaptureOverlayTest::deliversAtMostOneResult() {
     Results results;
     std::unique_ptr<DesktopCaptureOverlay> overlay(
@@ -102,7 +156,7 @@ void CaptureOverlayTest::deliversAtMostOneResult() {
     QTest::mouseMove(overlay.get(), QPoint(120, 90));
     QTest::mouseRelease(overlay.get(), Qt::LeftButton, {}, QPoint(120, 90));
     QCOMPARE(results.selections.size(), 1);
-    QCOMPARE(results.selections[0].first, QRectF(20, 30, 100, 60));
+    QCOMPARE(results.selections[0].first, QRectF(20, 30, 101, 61));
     QVERIFY(overlay->finished);
 
     // Finished: further drags and Escape deliver nothing.
@@ -174,9 +228,11 @@ void CaptureOverlayTest::layersAsPainted() {
     expectGrey(frame, 151, 170, 255);
     expectGrey(frame, 152, 170, veiled);
     expectGrey(frame, 149, 170, dimmed);
-    expectGrey(frame, 200, 219, 255);
-    expectGrey(frame, 200, 217, veiled);
-    expectGrey(frame, 200, 220, dimmed);
+    expectGrey(frame, 200, 220, 255); // the pixel under the pointer is inside
+    expectGrey(frame, 200, 218, veiled);
+    expectGrey(frame, 200, 221, dimmed);
+    expectGrey(frame, 250, 170, 255);
+    expectGrey(frame, 251, 170, dimmed);
 }
 
 void CaptureOverlayTest::frozenDesktopFillsAnOverlayOfAnotherSize() {

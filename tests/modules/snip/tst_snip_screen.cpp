@@ -91,7 +91,7 @@ void SnipScreenTest::captureThroughTheOverlay() {
 
     // A drag on the overlay saves the crop: the buttons that need an image or a file wake up.
     overlay->dragStarted({30, 40});
-    overlay->dragUpdated({42, 50});
+    overlay->dragUpdated({41, 49}); // both end pixels included
     overlay->dragEnded();
     QTRY_VERIFY_WITH_TIMEOUT(!screen_->session()->finishing(), 5000);
     QVERIFY(!screen_->overlay());

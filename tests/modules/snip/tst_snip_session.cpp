@@ -38,7 +38,13 @@ QStringList coverCalls() {
 
 QStringList restoreCalls(bool wasMaximized) {
     QStringList calls{"setOpacity", "setAlwaysOnTop", "setTitleBarHidden", "show"};
-    calls << (wasMaximized ? "maximize" : "setBounds") << "focus";
+    // A maximised window keeps its former normal bounds for when it leaves that state.
+    if (wasMaximized)
+        calls << "maximize"
+              << "setNormalBounds";
+    else
+        calls << "setBounds";
+    calls << "focus";
     return calls;
 }
 
@@ -184,8 +190,19 @@ void SnipSessionTest::captureSavesCopiesAndRestores() {
     QCOMPARE(replaced.size(), 1);
     QCOMPARE(wm.calls, restoreCalls(maximized));
     QCOMPARE(wm.isMaximized(), maximized);
+    // The stretch over the desktop did not become the window's normal bounds: leaving the
+    // maximised state (or entering and leaving it) gives the bounds from before the capture.
     if (!maximized)
         QCOMPARE(wm.bounds(), QRect(50, 60, 700, 500));
+    else
+        wm.unmaximize();
+    QCOMPARE(wm.bounds(), QRect(50, 60, 700, 500));
+    wm.maximize();
+    wm.unmaximize();
+    QCOMPARE(wm.bounds(), QRect(50, 60, 700, 500));
+    wm.calls.clear();
+    if (maximized)
+        wm.maximize();
     QVERIFY(!session_->overlayShown() && !overlays_.shown);
     QVERIFY(!session_->state.fullCapture);
     QVERIFY(!session_->state.previousBounds && !session_->state.wasMaximized);
@@ -285,7 +302,7 @@ void SnipSessionTest::failures() {
     QVERIFY2(session_->state.status.startsWith(status), qPrintable(session_->state.status));
     QVERIFY(!session_->overlayShown() && !overlays_.shown);
     QVERIFY(!session_->state.fullCapture);
-    QCOMPARE(wm.calls.mid(wm.calls.size() - 6), restoreCalls(false));
+    QCOMPARE(wm.calls.mid(wm.calls.size() - restoreCalls(false).size()), restoreCalls(false));
     QCOMPARE(wm.bounds(), QRect(50, 60, 700, 500));
     QVERIFY(!session_->state.editImage && !session_->lastOutputPath());
     QCOMPARE(api_->leaks(), QStringList());
@@ -312,7 +329,7 @@ void SnipSessionTest::discardedSessionGivesTheWindowBack() {
     delete session_.data();
     QCOMPARE(wm.calls.mid(1), restoreCalls(false));
     QTest::qWait(500); // the cancelled waits do nothing more
-    QCOMPARE(wm.calls.size(), 7);
+    QCOMPARE(wm.calls.size(), 1 + restoreCalls(false).size());
     QVERIFY(wm.isVisible());
     QCOMPARE(api_->calls, QStringList({"GetSystemMetrics(76)", "GetSystemMetrics(77)",
                                        "GetSystemMetrics(78)", "GetSystemMetrics(79)"}));
