@@ -836,6 +836,46 @@ bool readFrames(QImageReader& reader, QList<QImage>& frames, QByteArray& iccProf
     return true;
 }
 
+// True when an uncompressed BMP ends before the rows its header announces. Qt's BMP reader
+// stops at the end of the data without an error and leaves the missing rows as whatever the
+// memory held, so such a file is refused here instead.
+bool isCutBmp(const QByteArray& bytes) {
+    const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+    const auto little = [&](qsizetype at, int size) {
+        std::uint32_t value = 0;
+        for (int i = size - 1; i >= 0; --i)
+            value = value << 8 | p[at + i];
+        return value;
+    };
+    if (bytes.size() < 26 || !bytes.startsWith("BM"))
+        return false;
+    const std::uint32_t offset = little(10, 4);
+    const std::uint32_t headerSize = little(14, 4);
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::uint32_t bitCount = 0;
+    std::uint32_t compression = 0;
+    if (headerSize == 12) { // OS/2 core header
+        width = little(18, 2);
+        height = little(20, 2);
+        bitCount = little(24, 2);
+    } else if (headerSize >= 40 && bytes.size() >= 34) {
+        width = std::int32_t(little(18, 4));
+        height = std::int32_t(little(22, 4));
+        bitCount = little(28, 2);
+        compression = little(30, 4);
+    } else {
+        return false;
+    }
+    constexpr std::uint32_t kRgb = 0, kBitFields = 3, kAlphaBitFields = 6;
+    if (compression != kRgb && compression != kBitFields && compression != kAlphaBitFields)
+        return false; // run-length data has no fixed size
+    if (width <= 0 || height == 0 || bitCount == 0 || bitCount > 32)
+        return false; // left to the reader, which refuses it
+    const std::int64_t rowBytes = (width * bitCount + 31) / 32 * 4;
+    return std::int64_t(offset) + rowBytes * std::abs(height) > std::int64_t(bytes.size());
+}
+
 std::optional<DecodedImage> decodeWithQt(const QByteArray& bytes, bool firstOnly) {
     QBuffer buffer;
     buffer.setData(bytes);
@@ -850,6 +890,8 @@ std::optional<DecodedImage> decodeWithQt(const QByteArray& bytes, bool firstOnly
     reader.setDecideFormatFromContent(true);
     prepare(reader);
     const QByteArray detected = reader.format();
+    if (detected == "bmp" && isCutBmp(bytes))
+        throw AppError(QStringLiteral("La imagen BMP está incompleta: el archivo está cortado."));
     if (readFrames(reader, decoded.frames, decoded.metadata.iccProfile, firstOnly)) {
         // Some readers (ICO) read fine but do not confirm their format afterwards.
         QByteArray format = detected.isEmpty() ? reader.format() : detected;

@@ -53,7 +53,11 @@ fail() {
   echo "FAIL: $*" >&2
   import -window root "$artifacts/${e2e_name}_failure.png" 2>/dev/null &&
     echo "screen at failure: $artifacts/${e2e_name}_failure.png" >&2
-  if [[ -s $work/program.log ]]; then
+  if grep -qE 'Sanitizer|runtime error:' "$work/program.log" 2>/dev/null; then
+    # A sanitizer's report is longer than the usual tail: shown whole from its first line.
+    echo "--- program output from the sanitizer's report ---" >&2
+    sed -n -E '/Sanitizer|runtime error:/,$p' "$work/program.log" | head -n 300 >&2
+  elif [[ -s $work/program.log ]]; then
     echo "--- program output (last 20 lines) ---" >&2
     tail -n 20 "$work/program.log" >&2
   fi

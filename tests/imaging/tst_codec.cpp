@@ -466,13 +466,18 @@ void CodecTest::damagedDataThrows_data() {
     QTest::newRow("truncated png") << png.left(png.size() / 2) << "PNG";
     QTest::newRow("png signature only") << png.left(8) << "PNG";
     QTest::newRow("png with a bad crc") << badCrc << "PNG";
-    QTest::newRow("truncated bmp") << [&] {
-        QByteArray bmp;
-        QBuffer buffer(&bmp);
-        buffer.open(QIODevice::WriteOnly);
-        picture.convertToFormat(QImage::Format_Indexed8).save(&buffer, "bmp");
-        return bmp.left(40);
-    }() << "BMP";
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    picture.convertToFormat(QImage::Format_Indexed8).save(&buffer, "bmp");
+    QTest::newRow("truncated bmp") << bmp.left(40) << "BMP";
+    // Qt's reader would leave the missing rows as whatever the memory held.
+    QTest::newRow("bmp missing its last rows") << bmp.left(bmp.size() - 300) << "cortado";
+    QTest::newRow("1-bit bmp of 32x1056 with 5 bytes of rows")
+        << QByteArray::fromBase64("Qk2+"
+                                  "AAAAAAAAAD4AAAAoAAAAIAAAACAEAAABAAEAAAAAAIAHAAAAAAAAAAAAAAAAAAAA"
+                                  "ALBJ2Vgk7KwSdlYJ+A//Cg==")
+        << "cortado";
 }
 
 void CodecTest::damagedDataThrows() {
