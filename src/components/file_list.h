@@ -27,6 +27,7 @@ public:
     QWidget* content() const { return content_; }
     QLabel* emptyLabel() const { return empty_; }
     int rowCount() const { return rows_; }
+    QScrollArea* scrollArea() const { return scroll_; }
 
     // Removes every row (deleted later: a row may be inside its own event handler).
     void clearRows();

@@ -329,6 +329,28 @@ bool jpegSamplePixels(jpeg_decompress_struct* cinfo, JpegError* error, const Jpe
     return true;
 }
 
+// Walks every coded unit at the cheapest output the library has: at 1/8 scale each block is
+// still entropy-decoded in full, but only its DC term is transformed, with the fast integer
+// method and plain upsampling. Damage and truncation show exactly as in a full read. The row
+// buffer comes from the library's own pool, freed with the decompressor.
+bool jpegWalkData(jpeg_decompress_struct* cinfo, JpegError* error) {
+    if (setjmp(error->jump))
+        return false;
+    cinfo->scale_num = 1;
+    cinfo->scale_denom = 8;
+    cinfo->dct_method = JDCT_IFAST;
+    cinfo->do_fancy_upsampling = FALSE;
+    cinfo->do_block_smoothing = FALSE;
+    jpeg_start_decompress(cinfo);
+    JSAMPARRAY row =
+        (*cinfo->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE,
+                                    cinfo->output_width * JDIMENSION(cinfo->output_components), 1);
+    while (cinfo->output_scanline < cinfo->output_height)
+        if (jpeg_read_scanlines(cinfo, row, 1) != 1)
+            return false;
+    return true;
+}
+
 [[noreturn]] void throwJpegDecodeError(int code) {
     if (code == JERR_OUT_OF_MEMORY)
         throwTooLarge();
@@ -442,6 +464,13 @@ public:
     int width() const { return int(cinfo_.image_width); }
     int height() const { return int(cinfo_.image_height); }
 
+    // Reads all coded data without keeping any pixels (see jpegWalkData).
+    void check() {
+        if (!jpegWalkData(&cinfo_, &error_))
+            throwJpegDecodeError(error_.code);
+        jpegFinish(&cinfo_, &error_);
+    }
+
     // Every pixel at full size.
     QImage readAll() {
         QImage image = allocateRgba(width(), height());
@@ -482,6 +511,16 @@ private:
     bool created_ = false;
     bool cmyk_ = false;
 };
+
+} // namespace
+
+void checkJpegData(const QByteArray& bytes) {
+    JpegSource source;
+    source.open(bytes);
+    source.check();
+}
+
+namespace {
 
 DecodedImage decodeJpeg(const QByteArray& bytes) {
     JpegSource source;

@@ -33,6 +33,11 @@ struct DecodedImage {
 // when the image is too large to allocate.
 std::optional<DecodedImage> decodeImage(const QByteArray& bytes);
 
+// Reads a JPEG's coded data through to its last block without keeping the pixels, much faster
+// than a decode. Returns when decodeImage would succeed on `bytes`; otherwise throws the same
+// AppError (truncated, damaged, too large).
+void checkJpegData(const QByteArray& bytes);
+
 // Decodes and resizes in one step. Once the format's header is read, `targetWidth` is called
 // once with the stored size (before any EXIF orientation) and returns the width to resize to,
 // or 0 (or less) to keep the decoded size; it is not called for bytes no decoder recognises.

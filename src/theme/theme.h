@@ -47,6 +47,7 @@ inline constexpr QRgb dropZoneFill = 0xFF10182A;
 inline constexpr QRgb dropZoneFillActive = 0x221E6BFF;
 inline constexpr QRgb successGreen = 0xFF34D399;
 inline constexpr QRgb errorRed = 0xFFFF6B6B;
+inline constexpr QRgb warningAmber = 0xFFFBBF24; // done, but not as hoped (an output that grew)
 
 // Fonts: the application's face and its pixel size.
 inline constexpr char fontFamily[] = "Inter";

@@ -119,6 +119,7 @@ private Q_SLOTS:
 
     void decodesLikeOutsideDecoders_data();
     void decodesLikeOutsideDecoders();
+    void sixteenBitSamplesAreRounded();
     void adobeCmykAndYcck_data();
     void adobeCmykAndYcck();
     void animatedAndMultiPageFramesAreAllKept();
@@ -358,6 +359,53 @@ void CodecTest::decodesLikeOutsideDecoders() {
         expected = source;
     }
     QCOMPARE(maxDifference(image, expected), tolerance);
+}
+
+// 16-bit samples whose low byte matters (a file converted from 8 bits has none): each is
+// scaled to the nearest 8-bit value.
+void CodecTest::sixteenBitSamplesAreRounded() {
+    const QList<quint16> values = {0,     127,   128,   6554,  32767, 32895,
+                                   32896, 40000, 65407, 65408, 65535, 1000};
+    const int n = int(values.size());
+    QImage fine(n, n, QImage::Format_RGBA64);
+    for (int y = 0; y < n; ++y) {
+        auto* row = reinterpret_cast<QRgba64*>(fine.scanLine(y));
+        for (int x = 0; x < n; ++x)
+            row[x] = QRgba64::fromRgba64(values[x], values[y], values[(x + y) % n],
+                                         values[(3 * x + y) % n]);
+    }
+    const QString file = path("fine16.png");
+    QVERIFY(fine.save(file));
+    const QByteArray bytes = readFile(file);
+    QCOMPARE(int(uchar(bytes[24])), 16); // IHDR bit depth
+
+    const std::optional<DecodedImage> decoded = decodeImage(bytes);
+    QVERIFY(decoded);
+    const QImage& image = decoded->frames.first();
+    // 0.1 (6554 of 65535) is 25.5 in 8 bits: 26, not the 25 of the high byte alone; 1000 is
+    // 3.9: 4, not 3.
+    const int tenth = int(values.indexOf(6554));
+    const int thousand = int(values.indexOf(1000));
+    QCOMPARE(int(image.constScanLine(0)[4 * tenth]), 26);   // red
+    QCOMPARE(int(image.constScanLine(tenth)[1]), 26);       // green
+    QCOMPARE(int(image.constScanLine(0)[4 * thousand]), 4); // red
+
+    // The outside decoder reads the exact 16-bit samples (its own reduction to 8 bits cuts the
+    // low byte off, so it is no yardstick); each of ours must be the nearest 8-bit value.
+    const ToolResult out =
+        runTool(imageMagick(), {file, "-depth", "16", "-endian", "MSB", "-alpha", "on", "rgba:-"});
+    QCOMPARE(out.exitCode, 0);
+    QCOMPARE(out.out.size(), qsizetype(n) * n * 8);
+    const auto* samples = reinterpret_cast<const uchar*>(out.out.constData());
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                const qsizetype at = (qsizetype(y) * n + x) * 4 + c;
+                const int wide = samples[2 * at] << 8 | samples[2 * at + 1];
+                QCOMPARE(int(image.constScanLine(y)[4 * x + c]), int(std::lround(wide / 257.0)));
+            }
+        }
+    }
 }
 
 void CodecTest::adobeCmykAndYcck_data() {

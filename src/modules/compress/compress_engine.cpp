@@ -1,6 +1,7 @@
 #include "modules/compress/compress_engine.h"
 
 #include "models/app_error.h"
+#include "models/file_text.h"
 #include "platform/files.h"
 
 #include <QDir>
@@ -177,12 +178,27 @@ QStringList listFolderImages(const QString& folder) {
 QString reductionText(const CompressResult& result) {
     if (!result.ok || result.originalBytes <= 0 || result.compressedBytes <= 0)
         return QStringLiteral("-");
-    qint64 tenths = 0;
-    if (result.compressedBytes < result.originalBytes)
-        tenths = std::min<qint64>(
-            999, roundHalfUp((result.originalBytes - result.compressedBytes) * 1000,
-                             result.originalBytes));
+    if (outputGrew(result)) {
+        const qint64 tenths = roundHalfUp((result.compressedBytes - result.originalBytes) * 1000,
+                                          result.originalBytes);
+        return QStringLiteral("+%1.%2% más").arg(tenths / 10).arg(tenths % 10);
+    }
+    const qint64 tenths =
+        std::min<qint64>(999, roundHalfUp((result.originalBytes - result.compressedBytes) * 1000,
+                                          result.originalBytes));
     return QStringLiteral("%1.%2% menos").arg(tenths / 10).arg(tenths % 10);
+}
+
+bool outputGrew(const CompressResult& result) {
+    return result.ok && result.originalBytes > 0 && result.compressedBytes > result.originalBytes;
+}
+
+QString resultSummary(const CompressResult& result) {
+    const QString outcome =
+        !result.ok && !result.outputPath.isEmpty() ? result.outputPath : reductionText(result);
+    return result.kind + QStringLiteral(" • ") + formatBytes(result.originalBytes) +
+           QStringLiteral(" → ") + formatBytes(result.compressedBytes) + QStringLiteral(" • ") +
+           outcome;
 }
 
 CompressResult compressFile(const QString& inputPath, const QString& outputPath, CompressMode mode,

@@ -72,8 +72,16 @@ int mergeImageFiles(QStringList& files, const QStringList& added);
 // of the listing. An empty list when the folder is missing.
 QStringList listFolderImages(const QString& folder);
 
-// Saving text: "NN.N% menos", clamped to 0..99.9, or "-" for a failed or empty result.
+// Saving text: "NN.N% menos", clamped to 0..99.9; for an output larger than its input the
+// growth, "+NN.N% más"; "-" for a failed or empty result.
 QString reductionText(const CompressResult& result);
+
+// True when a JPEG was written and it is larger than its input.
+bool outputGrew(const CompressResult& result);
+
+// A result row's line: kind, sizes and saving; for an input that could not be read, its
+// reason (the result's `outputPath`) in place of the saving.
+QString resultSummary(const CompressResult& result);
 
 // Compresses one input to `outputPath`: reads it, decodes and resizes it (a JPEG that is
 // scaled down is sampled while it decodes, never held at full size), drops the bytes, encodes

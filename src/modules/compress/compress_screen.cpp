@@ -210,11 +210,13 @@ QWidget* CompressScreen::makeRow(int index, QWidget* parent) {
 
     if (index < shownResults_.size()) {
         const CompressResult& result = shownResults_[index];
-        row.subtitle->setText(result.kind + QStringLiteral(" • ") +
-                              formatBytes(result.originalBytes) + QStringLiteral(" → ") +
-                              formatBytes(result.compressedBytes) + QStringLiteral(" • ") +
-                              reductionText(result));
-        row.subtitle->setColor(result.ok ? theme::mutedText : theme::errorRed);
+        row.subtitle->setText(resultSummary(result));
+        row.subtitle->setColor(!result.ok           ? theme::errorRed
+                               : outputGrew(result) ? theme::warningAmber
+                                                    : theme::mutedText);
+        // The reason stays readable when a narrow row cuts the line short.
+        if (!result.ok)
+            row.widget->setToolTip(result.outputPath);
         row.compare =
             makeIconButton(QStringLiteral("compare"), QStringLiteral("Comparar"), row.widget);
         row.compare->setEnabled(result.ok);

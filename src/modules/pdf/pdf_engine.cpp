@@ -24,6 +24,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -63,11 +64,16 @@ void writeBuilt(pdf::PdfBuilder& builder, const QStringList& inputs, const QStri
 PdfFileInfo readPdfInfo(const QString& path) {
     try {
         pdf::PdfSource source = pdf::PdfSource::openFile(path);
-        const PdfFileInfo info{source.pageCount(), source.byteSize()};
+        const PdfFileInfo info{source.pageCount(), source.byteSize(), {}};
         pdf::PdfSource::releaseInBackground(std::move(source));
         return info;
+    } catch (const AppError& error) {
+        // The reason alone: the row has no room for the "Exception: " of the status line.
+        return {0, 0, error.message()};
+    } catch (const std::bad_alloc&) {
+        return {0, 0, pdfFailureWording.outOfMemory};
     } catch (...) {
-        return {};
+        return {0, 0, pdfFailureWording.unexpected};
     }
 }
 

@@ -18,14 +18,17 @@ inline const FailureWording pdfFailureWording{
     .outOfMemory = QStringLiteral("No hay memoria suficiente para terminar."),
     .unexpected = QStringLiteral("Error inesperado al procesar el PDF.")};
 
-// Page count and file size of one PDF; (0, 0) for a file that could not be read or opened.
+// Page count and file size of one PDF; (0, 0) for a file that could not be read or opened,
+// with `problem` saying why in the words the tools use when they meet it (protected with a
+// password, damaged, unreadable).
 struct PdfFileInfo {
     qint64 pages = 0;
     qint64 bytes = 0;
+    QString problem;
     friend bool operator==(const PdfFileInfo&, const PdfFileInfo&) = default;
 };
 
-// Never fails.
+// Never fails: a failure becomes the record's `problem`.
 PdfFileInfo readPdfInfo(const QString& path);
 
 // Writes every page of `path` to `folder`/<safe base name>_pagina_<n>.pdf, in page order, each

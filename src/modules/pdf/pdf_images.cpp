@@ -93,6 +93,14 @@ PdfImage prepareImage(const QByteArray& bytes, const QString& name) {
             header->precision == 8 && header->width > 0 && header->height > 0 &&
             (header->components == 1 || header->components == 3 || header->components == 4);
         if (drawable) {
+            // Embedded as it is, so it must decode: a cut or damaged file would give a page no
+            // reader can show. The check walks the coded data without keeping pixels.
+            try {
+                imaging::checkJpegData(bytes);
+            } catch (const AppError& error) {
+                throw AppError(
+                    QStringLiteral("No se pudo leer la imagen %1: %2").arg(name, error.message()));
+            }
             image.jpeg = true;
             image.width = header->width;
             image.height = header->height;

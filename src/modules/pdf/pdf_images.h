@@ -25,7 +25,8 @@ struct JpegHeader {
 std::optional<JpegHeader> readJpegHeader(const QByteArray& bytes);
 
 // One image file's content made ready for a page. A JPEG that PDF readers can show as it is
-// (8-bit baseline, extended or progressive, gray, RGB or CMYK) is kept byte for byte; anything
+// (8-bit baseline, extended or progressive, gray, RGB or CMYK) and whose coded data reads
+// through to the end is kept byte for byte; anything
 // else is decoded and its samples compressed losslessly, with an alpha mask when any pixel is
 // not opaque (only the first frame of an animation). Throws AppError naming `name` when the
 // bytes are not an image that can be recognised or decoded.

@@ -29,10 +29,15 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zorbel {
 
@@ -89,6 +94,12 @@ QString u(const char* text) {
     return QString::fromUtf8(text);
 }
 
+// Dragging a merge row: how close to the list's edge the pointer scrolls it, and how far and
+// how often.
+constexpr int autoScrollZone = 36;
+constexpr int autoScrollStepPixels = 14;
+constexpr int autoScrollIntervalMs = 30;
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -136,8 +147,85 @@ PdfScreen::PdfScreen(QWidget* parent) : QWidget(parent) {
     connect(pagesInput_, &QLineEdit::returnPressed, actions_[int(PdfToolMode::extractPages)][1],
             &QPushButton::click);
 
+    autoScroll_ = new QTimer(this);
+    autoScroll_->setInterval(autoScrollIntervalMs);
+    connect(autoScroll_, &QTimer::timeout, this, &PdfScreen::autoScrollStep);
+    // The gaps between merge rows and the space below them follow a row drag too (for the
+    // scrolling), without taking the drop.
+    QWidget* mergeContent = lists_[int(PdfToolMode::mergePdf)].card->content();
+    mergeContent->setAcceptDrops(true);
+    mergeContent->installEventFilter(this);
+
     connect(session_, &PdfSession::changed, this, &PdfScreen::refresh);
     refresh();
+}
+
+QScrollArea* PdfScreen::mergeScrollArea() const {
+    return lists_[int(PdfToolMode::mergePdf)].card->scrollArea();
+}
+
+bool PdfScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == lists_[int(PdfToolMode::mergePdf)].card->content() &&
+        (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (!drag->mimeData()->hasFormat(MergeRow::mimeType))
+            return false;
+        if (event->type() == QEvent::DragEnter)
+            drag->acceptProposedAction(); // keeps the move events coming
+        else
+            drag->ignore(); // no drop here
+        mergeDragMoved(drag->mimeData()->data(MergeRow::mimeType).toInt(),
+                       static_cast<QWidget*>(watched)->mapToGlobal(drag->position().toPoint()));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PdfScreen::mergeDragMoved(int from, const QPoint& globalPos) {
+    dragFrom_ = from;
+    dragAt_ = globalPos;
+    showDropMarker();
+    const QWidget* viewport = mergeScrollArea()->viewport();
+    const QPoint at = viewport->mapFromGlobal(globalPos);
+    // A short list keeps a middle band where nothing scrolls.
+    const int zone = std::min(autoScrollZone, viewport->height() / 4);
+    int direction = 0;
+    if (at.x() >= 0 && at.x() < viewport->width()) {
+        if (at.y() < zone)
+            direction = -1;
+        else if (at.y() >= viewport->height() - zone)
+            direction = 1;
+    }
+    autoScrollDirection_ = direction;
+    if (direction == 0)
+        autoScroll_->stop();
+    else if (!autoScroll_->isActive())
+        autoScroll_->start();
+}
+
+void PdfScreen::mergeDragEnded() {
+    autoScroll_->stop();
+    autoScrollDirection_ = 0;
+    dragFrom_ = -1;
+    for (MergeRow* row : mergeRows_)
+        row->setDropMarker(0);
+}
+
+// The row under the pointer shows the marker on the side where the entry would land: moving
+// an entry down puts it after the target row, moving it up puts it before.
+void PdfScreen::showDropMarker() {
+    for (int i = 0; i < int(mergeRows_.size()); ++i) {
+        MergeRow* row = mergeRows_[size_t(i)];
+        const bool under = QRect(row->mapToGlobal(QPoint(0, 0)), row->size()).contains(dragAt_);
+        row->setDropMarker(under && dragFrom_ >= 0 && i != dragFrom_ ? (dragFrom_ < i ? 1 : -1)
+                                                                     : 0);
+    }
+}
+
+void PdfScreen::autoScrollStep() {
+    QScrollBar* bar = mergeScrollArea()->verticalScrollBar();
+    bar->setValue(bar->value() + autoScrollDirection_ * autoScrollStepPixels);
+    showDropMarker(); // other rows pass under a pointer that holds still
 }
 
 PdfScreen::~PdfScreen() = default;
@@ -307,12 +395,29 @@ void PdfScreen::refresh() {
         MergeRow* row = mergeRows_[size_t(i)];
         row->setSelected(state.selectedMergeIndex && *state.selectedMergeIndex == i);
         row->setHandleDimmed(draggedRow && *draggedRow == i);
-        row->setDetails(state.mergeDetails(state.mergeFiles[i]));
+        row->setDetails(state.mergeDetails(state.mergeFiles[i]),
+                        !state.fileProblem(state.mergeFiles[i]).isEmpty());
+    }
+    // The picked PDF's row says why it cannot be used instead of its path.
+    for (const PdfToolMode tool : {PdfToolMode::extractPages, PdfToolMode::splitPdf}) {
+        FileRow* row = pickedRows_[int(tool)];
+        if (!row)
+            continue;
+        const QString problem = state.fileProblem(state.selectedPdf);
+        row->subtitle()->setText(problem.isEmpty() ? state.selectedPdf : problem);
+        row->subtitle()->setColor(problem.isEmpty() ? theme::sectionLabelText : theme::errorRed);
+        row->setToolTip(problem);
     }
 
+    const bool busyStarts = state.busy && !shownBusy_;
+    shownBusy_ = state.busy;
     statusLine_->setBusy(state.busy);
     statusLine_->setText(state.status);
     statusLine_->setOpenPath(state.lastOutputPath);
+    // Work is handed to the pool right after this: paint the busy state and the working status
+    // now, so they show at once even when the machine is loaded.
+    if (busyStarts && isVisible())
+        repaint();
 }
 
 void PdfScreen::rebuildList(PdfToolMode tool, const QStringList& entries) {
@@ -324,6 +429,7 @@ void PdfScreen::rebuildList(PdfToolMode tool, const QStringList& entries) {
     if (tool == PdfToolMode::mergePdf)
         mergeRows_.clear();
     list.card->clearRows();
+    pickedRows_[int(tool)] = nullptr;
     for (int i = 0; i < entries.size(); ++i) {
         if (tool == PdfToolMode::mergePdf) {
             auto* row = new MergeRow(this, i, list.card->content());
@@ -332,8 +438,10 @@ void PdfScreen::rebuildList(PdfToolMode tool, const QStringList& entries) {
             list.card->addRow(row);
             continue;
         }
-        list.card->addRow(new FileRow(QString::fromLatin1(toolTexts[int(tool)].listIcon),
-                                      fileNameOf(entries[i]), entries[i], list.card->content()));
+        auto* row = new FileRow(QString::fromLatin1(toolTexts[int(tool)].listIcon),
+                                fileNameOf(entries[i]), entries[i], list.card->content());
+        pickedRows_[int(tool)] = row;
+        list.card->addRow(row);
     }
     list.card->endRows();
 }
@@ -390,9 +498,18 @@ void MergeRow::setHandleDimmed(bool dimmed) {
                       theme::color(dimmed ? theme::dragHandleDragging : theme::dragHandle), 22));
 }
 
-void MergeRow::setDetails(const QString& text) {
+void MergeRow::setDropMarker(int edge) {
+    if (dropMarker_ == edge)
+        return;
+    dropMarker_ = edge;
+    update();
+}
+
+void MergeRow::setDetails(const QString& text, bool problem) {
     if (subtitle_->text() != text)
         subtitle_->setText(text);
+    subtitle_->setColor(problem ? theme::errorRed : theme::mutedText);
+    setToolTip(problem ? text : QString());
 }
 
 QPixmap MergeRow::floatingLabel(const QString& text) {
@@ -429,6 +546,16 @@ void MergeRow::paintEvent(QPaintEvent*) {
     if (selected_) {
         painter.setBrush(theme::color(theme::mergeRowSelectedFill));
         painter.drawRoundedRect(box, theme::mergeRowRadius, theme::mergeRowRadius);
+    }
+    if (dropMarker_ != 0) {
+        // The landing line, on the edge that faces the gap the entry would take.
+        const qreal thickness = 3;
+        const qreal y = dropMarker_ < 0 ? 0 : height() - thickness;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(theme::color(theme::dragHandle));
+        painter.drawRoundedRect(
+            QRectF(theme::mergeRowRadius, y, width() - 2 * theme::mergeRowRadius, thickness), 1.5,
+            1.5);
     }
 }
 
@@ -479,23 +606,25 @@ void MergeRow::startDrag() {
         dragGuard->deleteLater();
     // Only the screen is touched from here on: refreshing it rebuilds the rows, this one too.
     if (screen) {
+        screen->mergeDragEnded();
         screen->draggedRow.reset();
         screen->refresh();
     }
 }
 
 void MergeRow::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasFormat(mimeType))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    dragMoveEvent(event);
 }
 
 void MergeRow::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->mimeData()->hasFormat(mimeType))
-        event->acceptProposedAction();
-    else
+    if (!event->mimeData()->hasFormat(mimeType)) {
         event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (screen_)
+        screen_->mergeDragMoved(event->mimeData()->data(mimeType).toInt(),
+                                mapToGlobal(event->position().toPoint()));
 }
 
 void MergeRow::dropEvent(QDropEvent* event) {

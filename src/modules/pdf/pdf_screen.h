@@ -12,13 +12,16 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
+class QTimer;
 
 namespace zorbel {
 
 class DropZone;
 class ElidedLabel;
 class FileListCard;
+class FileRow;
 class MergeRow;
 class ProgressRing;
 class StatusLine;
@@ -38,6 +41,13 @@ public:
 
     // Shows the session's state in the widgets.
     void refresh();
+
+    // The merge row `from` is dragged over the list, the pointer at `globalPos`: the row under
+    // it shows where the entry would land, and while the pointer stays near the list's top or
+    // bottom edge the list scrolls. mergeDragEnded() stops both.
+    void mergeDragMoved(int from, const QPoint& globalPos);
+    void mergeDragEnded();
+    QScrollArea* mergeScrollArea() const;
 
     // Widgets, for tests.
     QPushButton* modeButton(PdfToolMode value) const { return modeButtons_[int(value)]; }
@@ -67,6 +77,9 @@ private:
     };
 
     QWidget* makePanel(PdfToolMode tool);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showDropMarker();
+    void autoScrollStep();
     void rebuildList(PdfToolMode tool, const QStringList& entries);
 
     PdfSession* session_ = nullptr;
@@ -83,6 +96,12 @@ private:
     ToolList lists_[4];
     std::vector<MergeRow*> mergeRows_;
     StatusLine* statusLine_ = nullptr;
+    bool shownBusy_ = false;
+    QTimer* autoScroll_ = nullptr;
+    int autoScrollDirection_ = 0; // -1 up, 1 down
+    int dragFrom_ = -1;
+    QPoint dragAt_;                   // global
+    QPointer<FileRow> pickedRows_[4]; // the last row of each tool's list
 };
 
 // One row of the merge list: drag handle, name, pages and size, and "Quitar". Dragging the
@@ -98,12 +117,16 @@ public:
     bool isSelected() const { return selected_; }
     // The handle drawn dimmed while its row is being dragged.
     void setHandleDimmed(bool dimmed);
+    // Where a dragged entry would land: -1 above this row, 1 below it, 0 not here.
+    void setDropMarker(int edge);
+    int dropMarker() const { return dropMarker_; }
     bool isHandleDimmed() const { return dimmed_; }
     QLabel* handle() const { return handle_; }
     ElidedLabel* title() const { return title_; }
     ElidedLabel* subtitle() const { return subtitle_; }
     QWidget* removeButton() const { return remove_; }
-    void setDetails(const QString& text);
+    // The pages and size, or (`problem`) why the file cannot be used, in the error colour.
+    void setDetails(const QString& text, bool problem = false);
 
     // The drag's payload type and the floating label shown under the pointer.
     static const QString mimeType;
@@ -125,6 +148,7 @@ private:
     int index_;
     bool selected_ = false;
     bool dimmed_ = false;
+    int dropMarker_ = 0;
     QLabel* handle_ = nullptr;
     ElidedLabel* title_ = nullptr;
     ElidedLabel* subtitle_ = nullptr;

@@ -17,6 +17,8 @@ namespace {
 const QList<FileFilter> pdfFilter = {{QStringLiteral("PDF"), {QStringLiteral("pdf")}}};
 
 QString pagesAndSize(const PdfFileInfo& info) {
+    if (!info.problem.isEmpty())
+        return info.problem;
     return QStringLiteral("%1 página(s) • ").arg(info.pages) + formatBytes(info.bytes);
 }
 
@@ -55,9 +57,10 @@ QString PdfSession::prompt(PdfToolMode value) {
     return {};
 }
 
-void PdfSession::setStatus(const QString& text, const QString& output) {
+void PdfSession::setStatus(const QString& text, const QString& output, bool outputIsFolder) {
     status = text;
     lastOutputPath = output;
+    lastOutputIsFolder = !output.isEmpty() && outputIsFolder;
     Q_EMIT changed();
 }
 
@@ -88,14 +91,15 @@ void PdfSession::endBusy() {
     busy = busyCount_ > 0;
 }
 
-void PdfSession::runTask(std::function<Outcome()> work) {
+void PdfSession::runTask(const QString& working, std::function<Outcome()> work) {
+    // Busy and the working status are shown before the work is handed to the pool.
     beginBusy();
-    Q_EMIT changed();
+    setStatus(working);
     JobRunner::run(
         JobPool::cpu, this, std::move(work),
         [this](const Outcome& outcome) {
             endBusy();
-            setStatus(outcome.status, outcome.output);
+            setStatus(outcome.status, outcome.output, outcome.outputIsFolder);
         },
         [this](const std::exception_ptr& failure) {
             endBusy();
@@ -143,10 +147,11 @@ void PdfSession::createPdfFromImages() {
     const auto target = prepareOutput(imagesPrefix);
     if (!target)
         return;
-    runTask([files = images, target = *target] {
-        createPdfFromImageFiles(files, target);
-        return Outcome{QStringLiteral("PDF creado correctamente: ") + target, target};
-    });
+    runTask(QStringLiteral("Creando PDF con %1 imagen(es)...").arg(images.size()),
+            [files = images, target = *target] {
+                createPdfFromImageFiles(files, target);
+                return Outcome{QStringLiteral("PDF creado correctamente: ") + target, target};
+            });
 }
 
 void PdfSession::selectPdfs(bool multiple) {
@@ -171,7 +176,8 @@ void PdfSession::selectPdfs(bool multiple) {
             fileInfos.insert(file, info);
             endBusy();
             setStatus(QStringLiteral("PDF seleccionado: ") + fileNameOf(file) +
-                      QStringLiteral(" • %1 página(s).").arg(info.pages));
+                      (info.problem.isEmpty() ? QStringLiteral(" • %1 página(s).").arg(info.pages)
+                                              : QStringLiteral(" • ") + info.problem));
         },
         [this](const std::exception_ptr& failure) {
             endBusy();
@@ -271,10 +277,11 @@ void PdfSession::mergePdfs() {
     if (!target)
         return;
     // The list as it is now: later changes to it do not reach a running merge.
-    runTask([files = mergeFiles, target = *target] {
-        mergePdfFiles(files, target);
-        return Outcome{QStringLiteral("PDF unido correctamente: ") + target, target};
-    });
+    runTask(QStringLiteral("Uniendo %1 PDF(s)...").arg(mergeFiles.size()),
+            [files = mergeFiles, target = *target] {
+                mergePdfFiles(files, target);
+                return Outcome{QStringLiteral("PDF unido correctamente: ") + target, target};
+            });
 }
 
 void PdfSession::extractPages() {
@@ -290,11 +297,13 @@ void PdfSession::extractPages() {
     const auto target = prepareOutput(extractPrefix);
     if (!target)
         return;
-    runTask([source = selectedPdf, selection, target = *target] {
-        if (extractPdfPages(source, selection, target) == 0)
-            return Outcome{QStringLiteral("No hay páginas válidas para extraer."), {}};
-        return Outcome{QStringLiteral("Páginas extraídas correctamente: ") + target, target};
-    });
+    runTask(
+        QStringLiteral("Extrayendo páginas de %1...").arg(fileNameOf(selectedPdf)),
+        [source = selectedPdf, selection, target = *target] {
+            if (extractPdfPages(source, selection, target) == 0)
+                return Outcome{QStringLiteral("No hay páginas válidas para extraer."), {}};
+            return Outcome{QStringLiteral("Páginas extraídas correctamente: ") + target, target};
+        });
 }
 
 void PdfSession::splitPdf() {
@@ -310,12 +319,13 @@ void PdfSession::splitPdf() {
         setStatus(QStringLiteral("Error: ") + error.text());
         return;
     }
-    // The split writes one file per page: there is no single file to show.
-    runTask([source = selectedPdf, folder] {
+    // The split writes one file per page: "Abrir ubicación" opens their folder.
+    runTask(QStringLiteral("Separando %1...").arg(fileNameOf(selectedPdf)), [source = selectedPdf,
+                                                                             folder] {
         const QStringList written = splitPdfFile(source, folder);
         return Outcome{
             QStringLiteral("PDF separado correctamente. Archivos creados: %1").arg(written.size()),
-            {}};
+            folder, true};
     });
 }
 
@@ -328,7 +338,10 @@ void PdfSession::openOutputFolder() {
     if (lastOutputPath.isEmpty())
         return;
     try {
-        Platform::fileManager().showItem(lastOutputPath);
+        if (lastOutputIsFolder)
+            Platform::fileManager().openFolder(lastOutputPath);
+        else
+            Platform::fileManager().showItem(lastOutputPath);
     } catch (const AppError&) {
         // A file manager that cannot be started is not reported.
     }
@@ -374,6 +387,10 @@ QString PdfSession::selectedMergePdfDetails() const {
     if (!selectedMergeIndex || *selectedMergeIndex < 0 || *selectedMergeIndex >= mergeFiles.size())
         return QStringLiteral("Selecciona un PDF de la lista para ver sus detalles.");
     return pagesAndSize(fileInfos.value(mergeFiles[*selectedMergeIndex]));
+}
+
+QString PdfSession::fileProblem(const QString& path) const {
+    return fileInfos.value(path).problem;
 }
 
 QString PdfSession::mergeDetails(const QString& path) const {

@@ -57,8 +57,9 @@ public:
     QString outputFolder;
     bool dragging = false; // files are being dragged over the drop zone
     // The file the last finished operation wrote, while its success message is the status:
-    // any later status clears it. Empty after a split (it names no single file) and errors.
+    // any later status clears it. After a split, the folder of its files; empty after errors.
     QString lastOutputPath;
+    bool lastOutputIsFolder = false; // `lastOutputPath` is a folder to open, not a file to show
     // The window the dialogs open over (may stay null); not owned.
     QWidget* dialogParent = nullptr;
 
@@ -80,7 +81,8 @@ public:
     void extractPages();
     void splitPdf();
     void setPageSelection(const QString& text);
-    void openOutputFolder(); // shows `lastOutputPath` in the file manager; failures are silent
+    // Shows `lastOutputPath` in the file manager (a folder is opened); failures are silent.
+    void openOutputFolder();
     void dragEntered();
     void dragExited();
     void filesDropped(const QStringList& paths);
@@ -93,22 +95,28 @@ public:
     PdfMergeOverview mergeOverview() const;
     // The prompt of a tool, set on arrival and by clear().
     static QString prompt(PdfToolMode value);
-    // A merge row's subtitle: pages and size, "0 página(s) • -" without a record.
+    // A merge row's subtitle: pages and size, "0 página(s) • -" without a record, or why the
+    // file cannot be used (protected, damaged, unreadable).
     QString mergeDetails(const QString& path) const;
+    // Why a listed or picked file cannot be used; empty when it was read.
+    QString fileProblem(const QString& path) const;
 
 Q_SIGNALS:
     void changed();
 
 private:
-    // Replaces the status; `output` is the file it announces, if any (see lastOutputPath).
-    void setStatus(const QString& text, const QString& output = {});
-    // Runs `work` on the CPU pool; its result (status text, file written or empty), or
-    // "Error: " + describeFailure of what it threw, becomes the status.
+    // Replaces the status; `output` is the file (or folder) it announces, if any (see
+    // lastOutputPath).
+    void setStatus(const QString& text, const QString& output = {}, bool outputIsFolder = false);
+    // Shows `working` as the status and busy, then runs `work` on the CPU pool; its result
+    // (status text, file or folder written or empty), or "Error: " + describeFailure of what it
+    // threw, becomes the status.
     struct Outcome {
         QString status;
         QString output;
+        bool outputIsFolder = false;
     };
-    void runTask(std::function<Outcome()> work);
+    void runTask(const QString& working, std::function<Outcome()> work);
     void beginBusy();
     void endBusy();
     // The output path for a single-file tool, with its folder created; an error status and

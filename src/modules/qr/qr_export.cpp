@@ -24,6 +24,8 @@ QrExportOutcome exportQrPng(const QString& folder, const QString& payload, const
     const auto failed = [](const QString& status) { return QrExportOutcome{{}, status}; };
     if (payload.isEmpty())
         return failed(QStringLiteral("No hay contenido para exportar."));
+    if (const QString problem = qrPayloadProblem(payload); !problem.isEmpty())
+        return failed(qrNotExportedPrefix + problem);
     try {
         prepareOutputFolder(folder);
         const QString path = qrExportPath(folder, QDateTime::currentMSecsSinceEpoch());

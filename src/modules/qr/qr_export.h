@@ -8,6 +8,8 @@
 namespace zorbel {
 
 inline const QString qrExportedPrefix = QStringLiteral("QR exportado correctamente: ");
+// Put before the reason when a payload has no code to export.
+inline const QString qrNotExportedPrefix = QStringLiteral("No se exportó el QR. ");
 // How an export's failures other than AppError are worded (see describeFailure).
 inline const FailureWording qrFailureWording{.outOfMemory =
                                                  QStringLiteral("No hay memoria suficiente.")};
@@ -26,8 +28,9 @@ struct QrExportOutcome {
 // files instead of the second replacing the first.
 QString qrExportPath(const QString& folder, qint64 milliseconds);
 
-// Paints `payload` with `style` and `logo` into a 1472 × 1472 image, encodes it as PNG and
-// writes it atomically into `folder` (created with its parents when missing), named after the
+// Refuses an empty payload and one too long for a code (see qrPayloadProblem) without writing.
+// Otherwise paints `payload` with `style` and `logo` into a 1472 × 1472 image, encodes it as PNG
+// and writes it atomically into `folder` (created with its parents when missing), named after the
 // current time. Never throws: every failure comes back as the Spanish status, and the folder
 // or an existing file is never left half-written.
 QrExportOutcome exportQrPng(const QString& folder, const QString& payload, const QrStyle& style,

@@ -33,6 +33,16 @@ QrSymbol encodeQrSymbol(const QString& payload) {
     }
 }
 
+QString qrPayloadProblem(const QString& payload) {
+    const qsizetype bytes = payload.toUtf8().size();
+    if (bytes <= qrMaxPayloadBytes)
+        return {};
+    return QStringLiteral("El contenido es demasiado largo para un código QR: ocupa %1 bytes y "
+                          "el máximo es %2.")
+        .arg(bytes)
+        .arg(qrMaxPayloadBytes);
+}
+
 double qrModuleSide(int modules) {
     if (modules <= 0)
         return 0;

@@ -29,8 +29,13 @@ inline constexpr int exportScale = 4;
 inline constexpr int exportPixels = int(size) * exportScale; // 1472
 } // namespace qrArea
 
-// Byte-mode capacity of the largest symbol at the highest error correction level.
+// Byte-mode capacity of the largest symbol (version 40) at error correction level H: 1276 data
+// codewords less the mode indicator and the 16-bit length, 1273 whole bytes.
 inline constexpr int qrMaxPayloadBytes = 1273;
+
+// Why `payload` gets no code although it is not empty: its UTF-8 form is longer than a symbol
+// holds. Empty when it fits (or is empty).
+QString qrPayloadProblem(const QString& payload);
 
 // The modules of one encoded payload: `size` per side, row-major, true for dark. An empty
 // symbol (size 0) stands for no code: an empty payload or one longer than the capacity.

@@ -60,6 +60,7 @@ QrScreen::QrScreen(QWidget* parent) : QWidget(parent) {
     previewPlaceholder_ = makeLabel(QStringLiteral("Vista previa del QR"), theme::mutedText, 15,
                                     QFont::Medium, previewStack_);
     previewPlaceholder_->setAlignment(Qt::AlignCenter);
+    previewPlaceholder_->setWordWrap(true);
     preview_ = new QrPreview(previewStack_);
     previewStack_->addWidget(previewPlaceholder_);
     previewStack_->addWidget(preview_);
@@ -271,9 +272,13 @@ void QrScreen::render() {
     includeLogoChip_->setChecked(state.includeLogo());
     removeLogoButton_->setEnabled(state.includeLogo() || state.customLogoPath().has_value());
 
-    previewStack_->setCurrentWidget(state.qrData().isEmpty()
-                                        ? static_cast<QWidget*>(previewPlaceholder_)
-                                        : static_cast<QWidget*>(preview_));
+    // No code to show: an empty payload, or one too long for a symbol, which says why.
+    const bool noCode = state.qrData().isEmpty() || !state.payloadProblem().isEmpty();
+    previewPlaceholder_->setText(state.payloadProblem().isEmpty()
+                                     ? QStringLiteral("Vista previa del QR")
+                                     : state.payloadProblem());
+    previewStack_->setCurrentWidget(noCode ? static_cast<QWidget*>(previewPlaceholder_)
+                                           : static_cast<QWidget*>(preview_));
     preview_->setContent(&state.symbol(), state.style(), &state.logo());
 
     statusLine_->setText(state.status());

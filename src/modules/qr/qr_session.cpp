@@ -1,6 +1,7 @@
 #include "modules/qr/qr_session.h"
 
 #include "models/app_error.h"
+#include "models/file_text.h"
 #include "modules/qr/qr_colors.h"
 #include "modules/qr/qr_export.h"
 #include "platform/platform.h"
@@ -29,6 +30,7 @@ void QrSession::update() {
     if (payload != encodedPayload_ || (symbol_.isEmpty() && !payload.isEmpty())) {
         encodedPayload_ = payload;
         symbol_ = encodeQrSymbol(payload);
+        payloadProblem_ = qrPayloadProblem(payload);
     }
     updateLogo();
     Q_EMIT changed();
@@ -117,13 +119,43 @@ void QrSession::selectCustomLogo() {
     }
     if (chosen.isEmpty() || chosen.first().isEmpty())
         return;
-    customLogoPath_ = chosen.first();
-    includeLogo_ = true;
-    setStatus(QStringLiteral("Logo personalizado cargado."));
-    update();
+    // The file becomes the logo only once it has been read as a picture, so a file that is
+    // no image never replaces a working choice. A later pick wins over one still being read.
+    const QString path = chosen.first();
+    const int pick = ++logoPick_;
+    ++checkingLogo_;
+    Q_EMIT changed();
+    const auto checked = [this, pick, path](QrLogo logo) {
+        --checkingLogo_;
+        if (pick != logoPick_) {
+            Q_EMIT changed();
+            return;
+        }
+        if (logo.isNull()) {
+            setStatus(QStringLiteral("No se pudo leer «%1» como imagen. Se mantiene el logo "
+                                     "anterior.")
+                          .arg(fileNameOf(path)));
+            update();
+            return;
+        }
+        customLogoPath_ = path;
+        includeLogo_ = true;
+        // The picture just read is the logo: no second decode.
+        ++logoRequest_;
+        logoRequested_ = true;
+        requestedLogoPath_ = customLogoPath_;
+        loadingLogo_ = false;
+        logo_ = std::move(logo);
+        setStatus(QStringLiteral("Logo personalizado cargado."));
+        update();
+    };
+    JobRunner::run(
+        JobPool::cpu, this, [path] { return loadQrLogo(path); }, checked,
+        [checked](const std::exception_ptr&) { checked({}); });
 }
 
 void QrSession::removeLogo() {
+    ++logoPick_; // a file still being read no longer becomes the logo
     customLogoPath_.reset();
     includeLogo_ = false;
     setStatus(QStringLiteral("Logo retirado."));
@@ -134,6 +166,11 @@ void QrSession::exportPng() {
     const QString payload = qrData();
     if (payload.isEmpty()) {
         setStatus(QStringLiteral("No hay contenido para exportar."));
+        update();
+        return;
+    }
+    if (!payloadProblem_.isEmpty()) {
+        setStatus(qrNotExportedPrefix + payloadProblem_);
         update();
         return;
     }

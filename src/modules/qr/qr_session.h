@@ -76,11 +76,16 @@ public:
     // The payload of the current type and values, its code, and the style it is drawn in.
     QString qrData() const;
     const QrSymbol& symbol() const { return symbol_; }
+    // Why the current payload has no code (too long for a symbol); empty when it has one or
+    // when the payload is empty. The preview shows it and export refuses with it.
+    const QString& payloadProblem() const { return payloadProblem_; }
     QrStyle style() const { return {qrColor_, backgroundColor_, includeLogo_}; }
     // The decoded logo the style asks for (null while loading, without a logo, or when the
     // custom file is no image).
     const QrLogo& logo() const { return logo_; }
     bool loadingLogo() const { return loadingLogo_; }
+    // A chosen logo file still being read; it becomes the logo only when it is an image.
+    bool checkingLogo() const { return checkingLogo_ > 0; }
 
     // User actions.
     // Reads the QR folder from the settings; a missing store leaves it blank, and export then
@@ -100,7 +105,8 @@ public:
     // answer changes nothing, an invalid one only the status.
     void chooseCustomColor(bool forCode);
     void setIncludeLogo(bool value);
-    // Asks the file dialog for one logo picture; a choice turns the logo on.
+    // Asks the file dialog for one logo picture and reads it on the CPU pool. A picture turns
+    // the logo on; a file that is no image keeps the previous choice and says so.
     void selectCustomLogo();
     void removeLogo();
     // Writes the PNG of the current payload and style into the output folder; the outcome
@@ -135,11 +141,14 @@ private:
 
     QString encodedPayload_;
     QrSymbol symbol_;
+    QString payloadProblem_;
     QrLogo logo_;
     bool logoRequested_ = false;
     std::optional<QString> requestedLogoPath_;
     int logoRequest_ = 0;
     bool loadingLogo_ = false;
+    int checkingLogo_ = 0;
+    int logoPick_ = 0;
 };
 
 } // namespace zorbel

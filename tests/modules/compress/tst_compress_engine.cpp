@@ -25,6 +25,8 @@ private Q_SLOTS:
     void collidingNamesGetDistinctFiles();
     void sizeAndSavingTexts_data();
     void sizeAndSavingTexts();
+    void resultLines_data();
+    void resultLines();
     void intakeRules_data();
     void intakeRules();
     void mergeSkipsDuplicatesByExactPath();
@@ -187,12 +189,53 @@ void CompressEngineTest::sizeAndSavingTexts() {
         return reductionText(result);
     };
     QCOMPARE(saving(4000, 1000), QStringLiteral("75.0% menos"));
-    QCOMPARE(saving(1000, 1500), QStringLiteral("0.0% menos"));
+    QCOMPARE(saving(1000, 1500), QStringLiteral("+50.0% más"));
+    QCOMPARE(saving(1000, 2924), QStringLiteral("+192.4% más"));
+    QCOMPARE(saving(2000, 2001), QStringLiteral("+0.1% más")); // 0.05 exactly: tie goes up
+    QCOMPARE(saving(1000, 1000), QStringLiteral("0.0% menos"));
     QCOMPARE(saving(10'000'000, 1), QStringLiteral("99.9% menos"));
     QCOMPARE(saving(2000, 1999), QStringLiteral("0.1% menos")); // 0.05 exactly: tie goes up
     QCOMPARE(saving(1000, 0), QStringLiteral("-"));
     QCOMPARE(saving(0, 10), QStringLiteral("-"));
     QCOMPARE(saving(4000, 1000, false), QStringLiteral("-"));
+}
+
+void CompressEngineTest::resultLines_data() {
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<qint64>("original");
+    QTest::addColumn<qint64>("compressed");
+    QTest::addColumn<QString>("outputPath");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("grew");
+    QTest::newRow("smaller") << true << qint64(4096) << qint64(1024) << "/o/a_compressed.jpg"
+                             << "Foto • 4.0 KB → 1.0 KB • 75.0% menos" << false;
+    QTest::newRow("larger") << true << qint64(1024) << qint64(2994) << "/o/a_compressed.jpg"
+                            << "Foto • 1.0 KB → 2.9 KB • +192.4% más" << true;
+    QTest::newRow("same size") << true << qint64(1024) << qint64(1024) << "/o/a_compressed.jpg"
+                               << "Foto • 1.0 KB → 1.0 KB • 0.0% menos" << false;
+    QTest::newRow("unreadable") << false << qint64(40) << qint64(0) << "No se pudo leer la imagen"
+                                << "Foto • 0.0 KB → - • No se pudo leer la imagen" << false;
+    QTest::newRow("unreadable, empty file")
+        << false << qint64(0) << qint64(0) << "No se pudo leer la imagen"
+        << "Foto • - → - • No se pudo leer la imagen" << false;
+}
+
+void CompressEngineTest::resultLines() {
+    QFETCH(bool, ok);
+    QFETCH(qint64, original);
+    QFETCH(qint64, compressed);
+    QFETCH(QString, outputPath);
+    QFETCH(QString, line);
+    QFETCH(bool, grew);
+    CompressResult result;
+    result.name = QStringLiteral("a.png");
+    result.kind = QStringLiteral("Foto");
+    result.ok = ok;
+    result.originalBytes = original;
+    result.compressedBytes = compressed;
+    result.outputPath = outputPath;
+    QCOMPARE(resultSummary(result), line);
+    QCOMPARE(outputGrew(result), grew);
 }
 
 void CompressEngineTest::intakeRules_data() {

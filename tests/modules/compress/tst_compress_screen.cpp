@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMimeData>
 #include <QPointer>
@@ -182,24 +183,38 @@ void CompressScreenTest::rowsShowResultsAndCompareDialogShowsBothImages() {
     const QString text = joinPath(dir.path(), QStringLiteral("nota.png"));
     QVERIFY(writeTestPng(photo, 2400, 300));
     QVERIFY(writeBytes(text, "texto"));
+    // A few pixels: the JPEG's own headers outweigh the whole PNG.
+    const QString tiny = joinPath(dir.path(), QStringLiteral("punto.png"));
+    QVERIFY(writeTestPng(tiny, 4, 4));
     platform.preferences->values.insert(AppSettingsService::compressKey,
                                         joinPath(dir.path(), QStringLiteral("out")));
     CompressScreen screen;
     CompressSession& session = *screen.session();
     screen.resize(1100, 760);
     screen.show();
-    session.addImageFiles({photo, text});
+    session.addImageFiles({photo, text, tiny});
     session.compressImages();
     QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
 
-    QCOMPARE(screen.rowCount(), 2);
+    QCOMPARE(screen.rowCount(), 3);
     const CompressResult& result = session.results[0];
     QCOMPARE(screen.rowSubtitle(0)->text(),
              QStringLiteral("Foto • %1 → %2 • %3")
                  .arg(formatBytes(result.originalBytes), formatBytes(result.compressedBytes),
                       reductionText(result)));
-    QCOMPARE(screen.rowSubtitle(1)->text(), QStringLiteral("Foto • 0.0 KB → - • -"));
+    // An unreadable file says why, on the row and as its tooltip.
+    QCOMPARE(screen.rowSubtitle(1)->text(),
+             QStringLiteral("Foto • 0.0 KB → - • No se pudo leer la imagen"));
     QCOMPARE(screen.rowSubtitle(1)->color(), theme::errorRed);
+    QCOMPARE(screen.rowSubtitle(1)->parentWidget()->toolTip(),
+             QStringLiteral("No se pudo leer la imagen"));
+    // An output larger than its input is still written, and the row says by how much.
+    const CompressResult& grown = session.results[2];
+    QVERIFY(grown.ok && QFileInfo::exists(grown.outputPath));
+    QVERIFY(grown.compressedBytes > grown.originalBytes);
+    QVERIFY2(screen.rowSubtitle(2)->text().endsWith(QStringLiteral("% más")),
+             qPrintable(screen.rowSubtitle(2)->text()));
+    QCOMPARE(screen.rowSubtitle(2)->color(), theme::warningAmber);
     QVERIFY(!screen.rowCompareButton(1)->isEnabled());
     QVERIFY(screen.rowCompareButton(0)->isEnabled());
     QVERIFY(!screen.rowRemoveButton(0));
@@ -239,9 +254,9 @@ void CompressScreenTest::rowsShowResultsAndCompareDialogShowsBothImages() {
 
     // Adding after a run appends plain rows below the results.
     session.addImageFiles({QStringLiteral("/n/x.png")});
-    QCOMPARE(screen.rowCount(), 3);
-    QVERIFY(screen.rowRemoveButton(2));
-    QCOMPARE(screen.rowSubtitle(2)->text(), QStringLiteral("/n/x.png"));
+    QCOMPARE(screen.rowCount(), 4);
+    QVERIFY(screen.rowRemoveButton(3));
+    QCOMPARE(screen.rowSubtitle(3)->text(), QStringLiteral("/n/x.png"));
 }
 
 void CompressScreenTest::iconNamesHaveGlyphs_data() {

@@ -239,7 +239,11 @@ void PdfEngineTest::protectedAndDamagedSourcesFailCleanly() {
     expectFailure([&] { extractPdfPages(source, QStringLiteral("1"), target); });
     expectFailure([&] { mergePdfFiles({plain, source}, target); });
     QVERIFY(QDir(folder).isEmpty());
-    QCOMPARE(readPdfInfo(source), PdfFileInfo{});
+    // Listing the file already tells the reason the tools give.
+    const PdfFileInfo info = readPdfInfo(source);
+    QCOMPARE(info.pages, 0);
+    QCOMPARE(info.bytes, 0);
+    QVERIFY2(info.problem.contains(message), qPrintable(info.problem));
 }
 
 void PdfEngineTest::emptyPasswordAndRepairableSourcesAreRead() {
@@ -268,8 +272,12 @@ void PdfEngineTest::emptyPasswordAndRepairableSourcesAreRead() {
 
 void PdfEngineTest::readPdfInfoCountsPagesOrGivesZero() {
     const QString path = write(QStringLiteral("doce.pdf"), makeTestPdf(12));
-    QCOMPARE(readPdfInfo(path), (PdfFileInfo{12, QFile(path).size()}));
-    QCOMPARE(readPdfInfo(dir_.filePath(QStringLiteral("no-existe.pdf"))), PdfFileInfo{});
+    QCOMPARE(readPdfInfo(path), (PdfFileInfo{12, QFile(path).size(), {}}));
+    const PdfFileInfo missing = readPdfInfo(dir_.filePath(QStringLiteral("no-existe.pdf")));
+    QCOMPARE(missing.pages, 0);
+    QCOMPARE(missing.bytes, 0);
+    QVERIFY2(missing.problem.startsWith(QStringLiteral("No se pudo leer el archivo no-existe.pdf")),
+             qPrintable(missing.problem));
 }
 
 QTEST_GUILESS_MAIN(PdfEngineTest)

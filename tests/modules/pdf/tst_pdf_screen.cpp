@@ -7,6 +7,7 @@
 #include "support/image_fixtures.h"
 #include "support/pdf_fixtures.h"
 
+#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -15,6 +16,8 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +35,7 @@ private Q_SLOTS:
     void enabledStatesFollowContentAndBusy();
     void mergeRowsAndOverview();
     void dropZoneAndRowDragging();
+    void rowDragScrollsTheListAndMarksTheLanding();
     void iconNamesHaveGlyphs_data();
     void iconNamesHaveGlyphs();
 
@@ -176,7 +180,11 @@ void PdfScreenTest::mergeRowsAndOverview() {
     screen.refresh();
     QCOMPARE(screen.mergeRow(0)->title()->text(), QStringLiteral("a.pdf"));
     QCOMPARE(screen.mergeRow(0)->subtitle()->text(), session.mergeDetails(a));
-    QCOMPARE(screen.mergeRow(1)->subtitle()->text(), QStringLiteral("0 página(s) • -"));
+    // A file that cannot be opened says why, also as the row's tooltip.
+    QCOMPARE(screen.mergeRow(1)->subtitle()->text(),
+             QStringLiteral("No se pudo abrir rota.pdf: no es un PDF válido o está dañado."));
+    QCOMPARE(screen.mergeRow(1)->toolTip(), screen.mergeRow(1)->subtitle()->text());
+    QVERIFY(screen.mergeRow(0)->toolTip().isEmpty());
     QCOMPARE(screen.mergeRow(2)->subtitle()->text(), QStringLiteral("0 página(s) • -"));
     QVERIFY(!screen.overviewRow()->isHidden());
     QCOMPARE(screen.overviewCounts()->text(), QStringLiteral("3 archivo(s)"));
@@ -234,6 +242,8 @@ void PdfScreenTest::dropZoneAndRowDragging() {
     screen.resize(900, 700);
     screen.show();
     QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    // The pointer rests away from the list, which would otherwise scroll under it.
+    QCursor::setPos(screen.mapToGlobal(QPoint(screen.width() + 40, screen.height() + 40)));
     MergeRow* first = screen.mergeRow(0);
     const QPoint grip = first->handle()->geometry().center();
     QTest::mousePress(first, Qt::LeftButton, {}, grip);
@@ -250,6 +260,78 @@ void PdfScreenTest::dropZoneAndRowDragging() {
     screen.refresh();
     QVERIFY(screen.mergeRow(1)->isHandleDimmed() && !screen.mergeRow(0)->isHandleDimmed());
     QVERIFY(!MergeRow::floatingLabel(QStringLiteral("uno.pdf")).isNull());
+}
+
+void PdfScreenTest::rowDragScrollsTheListAndMarksTheLanding() {
+    FakePlatform platform;
+    PdfScreen screen;
+    PdfSession& session = screen.session();
+    session.setMode(PdfToolMode::mergePdf);
+    for (int i = 0; i < 40; ++i)
+        session.mergeFiles << QStringLiteral("/lista/doc%1.pdf").arg(i);
+    session.selectedMergeIndex = 0;
+    screen.resize(1180, 760);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&screen));
+    screen.refresh();
+    QScrollBar* bar = screen.mergeScrollArea()->verticalScrollBar();
+    QWidget* viewport = screen.mergeScrollArea()->viewport();
+    QTRY_VERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+    screen.draggedRow = 0; // as while a handle is dragged: the rows stay
+
+    // A drag move over a row (as the platform delivers it) marks the side the entry lands on.
+    QMimeData mime;
+    mime.setData(MergeRow::mimeType, "0");
+    MergeRow* third = screen.mergeRow(2);
+    QDragEnterEvent over(third->rect().center(), Qt::MoveAction, &mime, Qt::LeftButton,
+                         Qt::NoModifier);
+    QCoreApplication::sendEvent(third, &over);
+    QCOMPARE(third->dropMarker(), 1); // moving down: below the target
+    QCOMPARE(screen.mergeRow(1)->dropMarker(), 0);
+
+    // Held near the bottom edge, the list scrolls, and the marker follows the row under it.
+    const QPoint nearBottom =
+        viewport->mapToGlobal(QPoint(viewport->width() / 2, viewport->height() - 8));
+    screen.mergeDragMoved(0, nearBottom);
+    QTRY_VERIFY(bar->value() > 300);
+    // The rows passing under the pointer take the marker; one now in the middle of the view
+    // lies well below the start.
+    MergeRow* middle = nullptr;
+    const QPoint centre = viewport->mapToGlobal(viewport->rect().center());
+    for (int i = 0; i < 40 && !middle; ++i) {
+        MergeRow* row = screen.mergeRow(i);
+        if (row->mapToGlobal(QPoint(0, 0)).y() > centre.y())
+            middle = row;
+    }
+    QVERIFY(middle && middle->index() > 2);
+    screen.mergeDragMoved(0, middle->mapToGlobal(middle->rect().center()));
+    QCOMPARE(middle->dropMarker(), 1);
+    int marked = 0;
+    for (int i = 0; i < 40; ++i)
+        marked += screen.mergeRow(i)->dropMarker() != 0;
+    QCOMPARE(marked, 1);
+
+    // Away from the edges it stops; near the top it scrolls back, and an entry from below
+    // lands above its target.
+    screen.mergeDragMoved(39, viewport->mapToGlobal(viewport->rect().center()));
+    const int held = bar->value();
+    QTest::qWait(120);
+    QCOMPARE(bar->value(), held);
+    screen.mergeDragMoved(39, viewport->mapToGlobal(QPoint(viewport->width() / 2, 6)));
+    QTRY_VERIFY(bar->value() < held);
+    for (int i = 0; i < 39; ++i) {
+        if (screen.mergeRow(i)->dropMarker() != 0)
+            QCOMPARE(screen.mergeRow(i)->dropMarker(), -1);
+    }
+
+    screen.mergeDragEnded();
+    const int ended = bar->value();
+    QTest::qWait(120);
+    QCOMPARE(bar->value(), ended);
+    for (int i = 0; i < 40; ++i)
+        QCOMPARE(screen.mergeRow(i)->dropMarker(), 0);
+    QCOMPARE(session.mergeFiles.first(), QStringLiteral("/lista/doc0.pdf")); // nothing moved
 }
 
 void PdfScreenTest::iconNamesHaveGlyphs_data() {

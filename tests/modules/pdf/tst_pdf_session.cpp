@@ -1,3 +1,5 @@
+#include "imaging/codec.h"
+#include "models/app_error.h"
 #include "models/file_text.h"
 #include "modules/pdf/pdf_session.h"
 #include "platform/files.h"
@@ -8,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -30,6 +33,12 @@ private Q_SLOTS:
     void messagesBeforeAnyWork();
     void failuresShowTheErrorAndWriteNothing();
     void mergeUsesTheListAsItWasWhenStarted();
+    void unusablePdfsSayWhyWhenListed_data();
+    void unusablePdfsSayWhyWhenListed();
+    void busyAndWorkingStatusComeBeforeTheWork_data();
+    void busyAndWorkingStatusComeBeforeTheWork();
+    void damagedJpegsAreRefusedForImagesToPdf_data();
+    void damagedJpegsAreRefusedForImagesToPdf();
     void closingTheSessionLetsTheWorkFinish();
 
 private:
@@ -144,12 +153,13 @@ void PdfSessionTest::mergeListAddsOnlyNewPdfs() {
     QVERIFY(!session.busy);
     QCOMPARE(session.status, QStringLiteral("No se agregaron PDFs nuevos."));
 
-    // The same file under another letter case is another entry; a damaged one shows 0 and "-".
+    // The same file under another letter case is another entry; a damaged one says why.
     const QString aUpper = dir_.filePath(QStringLiteral("A.pdf"));
     session.addPdfFiles({aUpper, damaged});
     QVERIFY(waitIdle(session));
     QCOMPARE(session.mergeFiles.size(), 4);
-    QCOMPARE(session.mergeDetails(damaged), QStringLiteral("0 página(s) • -"));
+    QCOMPARE(session.mergeDetails(damaged),
+             QStringLiteral("No se pudo abrir rota.pdf: no es un PDF válido o está dañado."));
     QCOMPARE(session.mergeDetails(QStringLiteral("/sin/registro.pdf")),
              QStringLiteral("0 página(s) • -"));
     QCOMPARE(session.mergeDetails(a),
@@ -208,7 +218,7 @@ void PdfSessionTest::mergeListRemovals() {
     FakePlatform platform;
     PdfSession session;
     session.mergeFiles = {"/A.pdf", "/B.pdf", "/C.pdf"};
-    session.fileInfos.insert("/C.pdf", {4, 4096});
+    session.fileInfos.insert("/C.pdf", {4, 4096, {}});
     session.selectedMergeIndex = 2;
     session.removeMergePdf(2); // the selected last entry
     QCOMPARE(session.mergeFiles, (QStringList{"/A.pdf", "/B.pdf"}));
@@ -281,7 +291,11 @@ void PdfSessionTest::toolsWriteTheirFilesAndLastOutputFollowsTheStatus() {
     session.splitPdf();
     QVERIFY(waitIdle(session));
     QCOMPARE(session.status, QStringLiteral("PDF separado correctamente. Archivos creados: 3"));
-    QVERIFY(session.lastOutputPath.isEmpty());
+    // "Abrir ubicación" opens the folder of the pages.
+    QCOMPARE(session.lastOutputPath, folder);
+    QVERIFY(session.lastOutputIsFolder);
+    session.openOutputFolder();
+    QCOMPARE(platform.fileManager->calls.last(), QStringLiteral("folder:") + folder);
     for (int page = 1; page <= 3; ++page)
         QVERIFY(QFile::exists(
             joinPath(folder, QStringLiteral("Informe final_pagina_%1.pdf").arg(page))));
@@ -386,6 +400,165 @@ void PdfSessionTest::mergeUsesTheListAsItWasWhenStarted() {
     QCOMPARE(pdfPageCount(merged), 1 + 2 + 3 + 4);
     QCOMPARE(renderPdfPage(merged, 1), renderPdfPage(files[0], 1));
     QCOMPARE(renderPdfPage(merged, 10), renderPdfPage(files[3], 4));
+}
+
+void PdfSessionTest::unusablePdfsSayWhyWhenListed_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // %1: the file name
+    QTest::newRow("password") << "password"
+                              << "El documento %1 está protegido con contraseña. Quita la "
+                                 "contraseña y vuelve a intentarlo.";
+    QTest::newRow("damaged") << "damaged"
+                             << "No se pudo abrir %1: no es un PDF válido o está "
+                                "dañado.";
+    QTest::newRow("empty") << "empty"
+                           << "No se pudo abrir %1: no es un PDF válido o está dañado.";
+}
+
+void PdfSessionTest::unusablePdfsSayWhyWhenListed() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    FakePlatform platform;
+    const QString folder = outFolder(dir_) + QStringLiteral("-motivos-") + kind;
+    platform.preferences->values.insert(AppSettingsService::pdfKey, folder);
+    PdfSession session;
+    const QString good = write(QStringLiteral("bien-%1.pdf").arg(kind), makeTestPdf(2));
+    const QString name = QStringLiteral("malo-%1.pdf").arg(kind);
+    const QString bad = dir_.filePath(name);
+    if (kind == QLatin1String("password")) {
+        QCOMPARE(
+            runTool(QStringLiteral("qpdf"),
+                    {QStringLiteral("--encrypt"), QStringLiteral("clave"), QStringLiteral("clave"),
+                     QStringLiteral("256"), QStringLiteral("--"), good, bad})
+                .exitCode,
+            0);
+    } else {
+        QVERIFY(writeBytes(bad, kind == QLatin1String("damaged") ? "%PDF-1.4\nroto" : ""));
+    }
+    reason = reason.arg(name);
+
+    session.addPdfFiles({good, bad});
+    QVERIFY(waitIdle(session));
+    QCOMPARE(session.fileProblem(bad), reason);
+    QCOMPARE(session.mergeDetails(bad), reason);
+    QVERIFY(session.fileProblem(good).isEmpty());
+    session.selectMergePdf(1);
+    QCOMPARE(session.mergeOverview().selectedDetails, reason);
+
+    platform.dialogs->nextFiles = {bad};
+    session.selectPdfs(false);
+    QVERIFY(waitIdle(session));
+    QCOMPARE(session.selectedPdf, bad);
+    QCOMPARE(session.status,
+             QStringLiteral("PDF seleccionado: ") + name + QStringLiteral(" • ") + reason);
+
+    // The tools later give the same reason.
+    session.splitPdf();
+    QVERIFY(waitIdle(session));
+    QCOMPARE(session.status, QStringLiteral("Error: Exception: ") + reason);
+}
+
+void PdfSessionTest::busyAndWorkingStatusComeBeforeTheWork_data() {
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<QString>("working");
+    QTest::newRow("images") << int(PdfToolMode::imagesToPdf) << "Creando PDF con 2 imagen(es)...";
+    QTest::newRow("merge") << int(PdfToolMode::mergePdf) << "Uniendo 2 PDF(s)...";
+    QTest::newRow("extract") << int(PdfToolMode::extractPages)
+                             << "Extrayendo páginas de tres.pdf...";
+    QTest::newRow("split") << int(PdfToolMode::splitPdf) << "Separando tres.pdf...";
+}
+
+void PdfSessionTest::busyAndWorkingStatusComeBeforeTheWork() {
+    QFETCH(int, tool);
+    QFETCH(QString, working);
+    FakePlatform platform;
+    platform.preferences->values.insert(AppSettingsService::pdfKey,
+                                        outFolder(dir_) + QStringLiteral("-trabajando"));
+    PdfSession session;
+    const QString three = write(QStringLiteral("tres.pdf"), makeTestPdf(3));
+    const QString photo = dir_.filePath(QStringLiteral("trabajo.jpg"));
+    QVERIFY(writeTestJpeg(photo, 64, 48));
+    session.images = {photo, photo};
+    session.mergeFiles = {three, write(QStringLiteral("dos.pdf"), makeTestPdf(2))};
+    session.selectedPdf = three;
+    session.pageSelection = QStringLiteral("1");
+    session.lastOutputPath = QStringLiteral("/antes/x.pdf");
+
+    // What the view is told at the moment busy turns on, before any event is processed.
+    QString seenStatus;
+    connect(&session, &PdfSession::changed, this, [&] {
+        if (session.busy && seenStatus.isEmpty())
+            seenStatus = session.status;
+    });
+    switch (PdfToolMode(tool)) {
+    case PdfToolMode::imagesToPdf:
+        session.createPdfFromImages();
+        break;
+    case PdfToolMode::mergePdf:
+        session.mergePdfs();
+        break;
+    case PdfToolMode::extractPages:
+        session.extractPages();
+        break;
+    case PdfToolMode::splitPdf:
+        session.splitPdf();
+        break;
+    }
+    QVERIFY(session.busy);
+    QCOMPARE(seenStatus, working);
+    QVERIFY(session.lastOutputPath.isEmpty());
+    QVERIFY(waitIdle(session));
+    QVERIFY2(!session.status.startsWith(QStringLiteral("Error")), qPrintable(session.status));
+}
+
+void PdfSessionTest::damagedJpegsAreRefusedForImagesToPdf_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cut to 10 %") << "cut"
+                                 << "La imagen JPEG está incompleta: el archivo está cortado.";
+    QTest::newRow("end marker inside the coded data")
+        << "marker"
+        << "La imagen JPEG está incompleta: faltan datos de la imagen.";
+}
+
+void PdfSessionTest::damagedJpegsAreRefusedForImagesToPdf() {
+    QFETCH(QString, damage);
+    QFETCH(QString, reason);
+    FakePlatform platform;
+    const QString folder = outFolder(dir_) + QStringLiteral("-jpeg-") + damage;
+    platform.preferences->values.insert(AppSettingsService::pdfKey, folder);
+    PdfSession session;
+    const QString good = dir_.filePath(QStringLiteral("buena.jpg"));
+    QVERIFY(writeTestJpeg(good, 400, 300));
+    QFile file(good);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    if (damage == QLatin1String("cut")) {
+        bytes.truncate(bytes.size() / 10);
+    } else {
+        // An end-of-image marker halfway through the scan: the rest of the blocks are missing.
+        const qsizetype middle = bytes.size() / 2;
+        bytes[middle] = char(0xFF);
+        bytes[middle + 1] = char(0xD9);
+    }
+    const QString broken = write(QStringLiteral("rota-%1.jpg").arg(damage), bytes);
+    // Compress gives this reason for the same bytes.
+    try {
+        imaging::decodeImage(bytes);
+        QFAIL("the damaged JPEG decoded");
+    } catch (const AppError& error) {
+        QCOMPARE(error.message(), reason);
+    }
+
+    session.images = {good, broken};
+    session.createPdfFromImages();
+    QVERIFY(waitIdle(session));
+    QCOMPARE(session.status, QStringLiteral("Error: Exception: No se pudo leer la imagen %1: %2")
+                                 .arg(fileNameOf(broken), reason));
+    QVERIFY(session.lastOutputPath.isEmpty());
+    QVERIFY(!QDir(folder).exists() || QDir(folder).entryList(QDir::Files).isEmpty());
+    QCOMPARE(QFileInfo(broken).size(), bytes.size());
 }
 
 void PdfSessionTest::closingTheSessionLetsTheWorkFinish() {

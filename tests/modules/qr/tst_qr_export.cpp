@@ -26,7 +26,7 @@ private Q_SLOTS:
     void scansBackToThePayload();
     void moduleSideFollowsTheHalfPixelRule_data();
     void moduleSideFollowsTheHalfPixelRule();
-    void payloadOverCapacityDrawsNoCode();
+    void payloadOverCapacityIsRefused();
     void logoIsFittedNeverEnlarged_data();
     void logoIsFittedNeverEnlarged();
     void unreadableLogoLeavesThePlateEmpty();
@@ -200,22 +200,28 @@ void QrExportTest::moduleSideFollowsTheHalfPixelRule() {
         QCOMPARE(image.pixel(start + run - 1, y) & 0xFFFFFF, 0u);
 }
 
-void QrExportTest::payloadOverCapacityDrawsNoCode() {
-    // 1274 bytes, once in one-byte and once in two-byte characters.
+void QrExportTest::payloadOverCapacityIsRefused() {
+    // 1274 bytes, once in one-byte and once in two-byte characters; 1273 still fits.
+    QVERIFY(qrPayloadProblem(QString(1273, QLatin1Char('a'))).isEmpty());
+    QVERIFY(!encodeQrSymbol(QString(1273, QLatin1Char('a'))).isEmpty());
     for (const QString& payload : {QString(1274, QLatin1Char('a')), QString(637, u'ñ')}) {
         QVERIFY(encodeQrSymbol(payload).isEmpty());
+        const QString problem = qrPayloadProblem(payload);
+        QCOMPARE(problem, QStringLiteral("El contenido es demasiado largo para un código QR: "
+                                         "ocupa 1274 bytes y el máximo es 1273."));
         QTemporaryDir dir;
-        const QrExportOutcome plain = exportTo(dir.path(), payload, {black, 0xFFEAF6FF, false});
-        QVERIFY2(plain.ok(), qPrintable(plain.status));
-        QImage image(plain.path);
-        QCOMPARE(image.size(), QSize(1472, 1472));
-        QCOMPARE(boundsOf(image, 0xEAF6FF), QRect(0, 0, 1472, 1472));
+        for (const bool withLogo : {false, true}) {
+            const QrExportOutcome outcome =
+                exportTo(dir.path(), payload, {black, 0xFFEAF6FF, withLogo},
+                         withLogo ? loadQrLogo(std::nullopt) : QrLogo{});
+            QVERIFY(!outcome.ok());
+            QCOMPARE(outcome.status, QStringLiteral("No se exportó el QR. ") + problem);
+        }
+        QVERIFY(QDir(dir.path()).isEmpty());
 
-        const QrExportOutcome withLogo =
-            exportTo(dir.path(), payload, {black, 0xFFEAF6FF, true}, loadQrLogo(std::nullopt));
-        QVERIFY2(withLogo.ok(), qPrintable(withLogo.status));
-        image.load(withLogo.path);
-        // Background everywhere but on the plate at the centre (62 logical pixels).
+        // Drawn anyway (the renderer never throws): the background and the plate only.
+        const QImage image = renderQrExportImage(encodeQrSymbol(payload), {black, 0xFFEAF6FF, true},
+                                                 loadQrLogo(std::nullopt));
         QCOMPARE(boundsOf(image, 0).isNull(), true);
         const QRect plate(4 * (184 - 31), 4 * (184 - 31), 4 * 62, 4 * 62);
         for (int y = 0; y < 1472; y += 7) {
@@ -225,7 +231,6 @@ void QrExportTest::payloadOverCapacityDrawsNoCode() {
             }
         }
         QCOMPARE(image.pixel(plate.left() + 20, plate.center().y()) & 0xFFFFFF, 0xFFFFFFu);
-        QVERIFY(zbar(withLogo.path).payload.isEmpty());
     }
 }
 

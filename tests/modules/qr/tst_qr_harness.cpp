@@ -65,6 +65,12 @@ void QrHarnessTest::refusalsExitWithTheSpanishText_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("empty payload") << QStringList{"--type", "WiFi", "--set", "wifiPasswordInput=x"}
                                    << 1 << QStringLiteral("No hay contenido para exportar.");
+    QTest::newRow("too long for a code")
+        << QStringList{"--type", "Texto", "--set",
+                       "contentInput=" + QString(1425, QLatin1Char('x'))}
+        << 1
+        << QStringLiteral("No se exportó el QR. El contenido es demasiado largo para un código "
+                          "QR: ocupa 1425 bytes y el máximo es 1273.");
     QTest::newRow("bad colour") << QStringList{"--type", "Texto", "--color", "#12345"} << 2
                                 << QStringLiteral("Color inválido. Usa formato #RRGGBB.");
     QTest::newRow("unknown type") << QStringList{"--type", "Foto"} << 2

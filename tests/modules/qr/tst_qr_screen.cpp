@@ -143,6 +143,14 @@ void QrScreenTest::typingRefreshesThePreviewAndTypesSwapTheFields() {
     QCOMPARE(session.inputs().eventStartInput, QStringLiteral("2026-06-18 09:00"));
     chooseType(screen, QStringLiteral("Texto"));
     QCOMPARE(screen.fields()[0]->text(), QStringLiteral("ana@x.cr"));
+    // Too long for a code: the preview says why instead of showing an empty square.
+    screen.session().setInput(&QrInputs::contentInput, QString(1425, QLatin1Char('x')));
+    QVERIFY(screen.previewPlaceholder()->isVisibleTo(&screen));
+    QVERIFY(!screen.previewArea()->isVisibleTo(&screen));
+    QCOMPARE(screen.previewPlaceholder()->text(), session.payloadProblem());
+    QVERIFY(screen.previewPlaceholder()->text().contains(QStringLiteral("1273")));
+    screen.session().setInput(&QrInputs::contentInput, QStringLiteral("ana@x.cr"));
+    QVERIFY(screen.previewArea()->isVisibleTo(&screen));
     chooseType(screen, QStringLiteral("Evento"));
     QCOMPARE(screen.fields()[0]->text(), QStringLiteral("Cita"));
     QCOMPARE(screen.fields()[1]->text(), QStringLiteral("2026-06-18 09:00"));
@@ -324,7 +332,7 @@ void QrScreenTest::logoControls() {
     QVERIFY(red.save(logoPath));
     platform.dialogs->nextFiles = {logoPath};
     QTest::mouseClick(screen.customLogoButton(), Qt::LeftButton);
-    QCOMPARE(session.customLogoPath(), std::optional<QString>(logoPath));
+    QTRY_COMPARE(session.customLogoPath(), std::optional<QString>(logoPath));
     QVERIFY(screen.includeLogoChip()->isChecked());
 
     // Switching the chip off keeps the custom file: "Quitar logo" stays enabled.

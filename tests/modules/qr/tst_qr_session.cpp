@@ -22,6 +22,9 @@ private Q_SLOTS:
     void generatedPasswordsReplaceTheValue();
     void customColors();
     void logoChoices();
+    void unreadableLogoKeepsThePreviousChoice_data();
+    void unreadableLogoKeepsThePreviousChoice();
+    void payloadTooLongIsExplainedAndNotExported();
     void exportMessagesAndOpenOutputFolder();
     void destroyingTheSessionLetsTheExportFinish();
 };
@@ -200,27 +203,94 @@ void QrSessionTest::logoChoices() {
     QVERIFY(red.save(logoPath));
     picker->nextFiles = {logoPath};
     session.selectCustomLogo();
+    QTRY_VERIFY(!session.checkingLogo());
     QCOMPARE(session.customLogoPath(), std::optional<QString>(logoPath));
     QVERIFY(session.includeLogo());
     QCOMPARE(session.status(), QStringLiteral("Logo personalizado cargado."));
-    QTRY_VERIFY(!session.loadingLogo());
+    QVERIFY(!session.loadingLogo());
     QCOMPARE(session.logo().size, QSizeF(30, 20));
 
     // Switching the logo off keeps the custom file until "Quitar logo".
     session.setIncludeLogo(false);
     QCOMPARE(session.customLogoPath(), std::optional<QString>(logoPath));
+    session.setIncludeLogo(true);
+    QTRY_VERIFY(!session.loadingLogo());
+    QCOMPARE(session.logo().size, QSizeF(30, 20));
     session.removeLogo();
     QVERIFY(!session.customLogoPath() && !session.includeLogo());
+}
 
-    // A file that is no image: an empty plate, and the export still works.
-    const QString broken = joinPath(dir.path(), QStringLiteral("roto.png"));
-    QVERIFY(writeBytes(broken, "no"));
+void QrSessionTest::unreadableLogoKeepsThePreviousChoice_data() {
+    QTest::addColumn<QByteArray>("content"); // empty: the file is missing
+    QTest::addColumn<bool>("hadCustomLogo");
+    QTest::newRow("text named .jpg, custom logo before") << QByteArray("hola") << true;
+    QTest::newRow("text named .jpg, no logo before") << QByteArray("hola") << false;
+    QTest::newRow("PNG cut short") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << true;
+    QTest::newRow("missing file") << QByteArray() << true;
+}
+
+void QrSessionTest::unreadableLogoKeepsThePreviousChoice() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, hadCustomLogo);
+    FakePlatform platform;
+    auto dialogs = std::make_unique<RecordingDialogs>();
+    RecordingDialogs* picker = dialogs.get();
+    Platform::setDialogs(std::move(dialogs));
+    QTemporaryDir dir;
+    QrSession session;
+    session.setInput(&QrInputs::contentInput, QStringLiteral("logo"));
+    const QString good = joinPath(dir.path(), QStringLiteral("bueno.png"));
+    QImage red(30, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(good));
+    if (hadCustomLogo) {
+        picker->nextFiles = {good};
+        session.selectCustomLogo();
+        QTRY_VERIFY(!session.checkingLogo());
+    }
+    const bool includeBefore = session.includeLogo();
+    const auto pathBefore = session.customLogoPath();
+
+    const QString broken = joinPath(dir.path(), QStringLiteral("foto.jpg"));
+    if (!content.isEmpty())
+        QVERIFY(writeBytes(broken, content));
     picker->nextFiles = {broken};
     session.selectCustomLogo();
-    QVERIFY(session.includeLogo());
-    QTRY_VERIFY(!session.loadingLogo());
-    QVERIFY(session.logo().isNull());
+    QTRY_VERIFY(!session.checkingLogo());
+    QCOMPARE(session.status(), QStringLiteral("No se pudo leer «foto.jpg» como imagen. Se "
+                                              "mantiene el logo anterior."));
+    QCOMPARE(session.includeLogo(), includeBefore);
+    QCOMPARE(session.customLogoPath(), pathBefore);
+    if (hadCustomLogo) {
+        QTRY_VERIFY(!session.loadingLogo());
+        QCOMPARE(session.logo().size, QSizeF(30, 20));
+    }
+    if (!content.isEmpty())
+        QCOMPARE(QFileInfo(broken).size(), qint64(content.size()));
+}
+
+void QrSessionTest::payloadTooLongIsExplainedAndNotExported() {
+    FakePlatform platform;
+    QTemporaryDir dir;
+    QrSession session;
     session.setOutputFolder(dir.path());
+    // 1425 characters; two-byte letters reach the limit with fewer of them.
+    session.setInput(&QrInputs::contentInput, QString(1425, QLatin1Char('x')));
+    QVERIFY(session.symbol().isEmpty());
+    QCOMPARE(session.payloadProblem(), QStringLiteral("El contenido es demasiado largo para un "
+                                                      "código QR: ocupa 1425 bytes y el máximo "
+                                                      "es 1273."));
+    session.exportPng();
+    QCOMPARE(session.pendingExports(), 0);
+    QCOMPARE(session.status(), QStringLiteral("No se exportó el QR. ") + session.payloadProblem());
+    QVERIFY(!session.statusShowsOutput());
+    QVERIFY(QDir(dir.path()).isEmpty());
+
+    session.setInput(&QrInputs::contentInput, QString(637, u'ñ'));
+    QVERIFY(session.payloadProblem().contains(QStringLiteral("1274 bytes")));
+    session.setInput(&QrInputs::contentInput, QString(1273, QLatin1Char('x')));
+    QVERIFY(session.payloadProblem().isEmpty());
+    QCOMPARE(session.symbol().size, 177);
     exportAndWait(session);
     QVERIFY2(session.status().startsWith(exported), qPrintable(session.status()));
 }
