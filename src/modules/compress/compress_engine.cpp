@@ -1,6 +1,8 @@
 #include "modules/compress/compress_engine.h"
 
+#include "imaging/codec.h"
 #include "models/app_error.h"
+#include "modules/compress/memory_budget.h"
 #include "platform/files.h"
 
 #include <QDir>
@@ -185,6 +187,16 @@ QString reductionText(const CompressResult& result) {
     return QStringLiteral("%1.%2% menos").arg(tenths / 10).arg(tenths % 10);
 }
 
+namespace {
+
+// What the decoders of a batch's workers may hold at once besides their images.
+MemoryBudget& decoderScratchBudget() {
+    static MemoryBudget budget(96u << 20);
+    return budget;
+}
+
+} // namespace
+
 CompressResult compressFile(const QString& inputPath, const QString& outputPath, CompressMode mode,
                             bool smart) {
     CompressResult result;
@@ -209,6 +221,12 @@ CompressResult compressFile(const QString& inputPath, const QString& outputPath,
             return width > maxWidth ? maxWidth : 0;
         };
         try {
+            // A progressive JPEG's decoder holds the coefficients of the whole image (about 6
+            // bytes a pixel at 4:4:4, over 100 MB for a large photo) until the last row is out;
+            // two of those at once on two workers would double the batch's peak, so the larger
+            // ones take turns.
+            const MemoryBudget::Claim scratch =
+                decoderScratchBudget().claim(imaging::decodeScratchBytes(bytes));
             // Only the first frame is encoded: the others are dropped before any resize.
             image = imaging::decodeImageToWidth(bytes, widthLimit, true);
         } catch (const std::bad_alloc&) {
