@@ -16,9 +16,13 @@ namespace zorbel {
 
 void setUpMemory() {
 #if defined(ZORBEL_ALLOCATOR_MIMALLOC)
-    // The allocator replaces malloc for the whole process from its first allocation on;
-    // referring to it here keeps the linker from dropping it.
-    (void)mi_version();
+    // The allocator replaces malloc for the whole process from its first allocation on.
+    // Documents are built from hundreds of thousands of small objects: memory taken from the
+    // system from here on comes in 2 MiB pages where the kernel allows it (transparent huge
+    // pages on request) and is committed at once, which spares most of the page faults of
+    // building them.
+    mi_option_enable(mi_option_large_os_pages);
+    mi_option_set(mi_option_eager_commit_delay, 0);
 #elif defined(ZORBEL_ALLOCATOR_JEMALLOC)
     const char* version = nullptr;
     size_t size = sizeof(version);
