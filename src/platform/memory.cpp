@@ -6,11 +6,21 @@
 #include <malloc.h>
 #endif
 
+#if defined(__GNUC__)
+// Present when the executable links mimalloc (see memory_setup.cpp), null otherwise.
+extern "C" void mi_collect(bool force) __attribute__((weak));
+#endif
+
 namespace zorbel {
 
 void releaseKeptMemory() {
+#if defined(__GNUC__)
+    if (mi_collect) {
+        mi_collect(true);
+        return;
+    }
+#endif
 #if defined(__GLIBC__)
-    // With another allocator linked in this reaches only the C library's own (unused) heap.
     malloc_trim(0);
 #endif
 }

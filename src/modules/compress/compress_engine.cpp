@@ -4,6 +4,7 @@
 #include "models/app_error.h"
 #include "modules/compress/memory_budget.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 
 #include <QDir>
 #include <QFile>
@@ -225,10 +226,14 @@ CompressResult compressFile(const QString& inputPath, const QString& outputPath,
             // bytes a pixel at 4:4:4, over 100 MB for a large photo) until the last row is out;
             // two of those at once on two workers would double the batch's peak, so the larger
             // ones take turns.
-            const MemoryBudget::Claim scratch =
-                decoderScratchBudget().claim(imaging::decodeScratchBytes(bytes));
+            const std::uint64_t scratchBytes = imaging::decodeScratchBytes(bytes);
+            const MemoryBudget::Claim scratch = decoderScratchBudget().claim(scratchBytes);
             // Only the first frame is encoded: the others are dropped before any resize.
             image = imaging::decodeImageToWidth(bytes, widthLimit, true);
+            // The coefficients are freed by now; handed back before the next large decode
+            // claims its own, so that the two never add up.
+            if (scratchBytes > 0)
+                releaseKeptMemory();
         } catch (const std::bad_alloc&) {
             throw AppError(
                 QStringLiteral("No hay memoria suficiente para abrir %1.").arg(result.name));
