@@ -9,6 +9,7 @@
 #include "modules/snip/capture_service.h"
 #include "modules/snip/desktop_capture_overlay.h"
 #include "modules/snip/snip_screen.h"
+#include "platform/memory.h"
 #include "platform/platform.h"
 #include "platform/window_manager_widget.h"
 #include "theme/theme.h"
@@ -28,6 +29,7 @@
 using namespace zorbel;
 
 int main(int argc, char** argv) {
+    setUpMemory(); // as the program does at start-up
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const bool restored = argc > 2 && std::strcmp(argv[2], "restored") == 0;

@@ -19,11 +19,6 @@ int runPdfImagesCommand(const QStringList& args);
 
 // Whether `name` is one of the PDF subcommands, which need no GUI application object.
 bool isPdfCommand(const char* name);
-// For the PDF subcommands: restarts the process once with the C library's allocator set up for
-// a few hundred thousand small, long-lived objects (huge pages, the heap grown in large steps).
-// Those settings are read only at start-up, hence the restart. Returns without doing anything
-// when the allocator settings are already given, or where the restart is not possible.
-void restartWithPdfAllocator(char** argv);
 
 // Prints `text` and a line feed on standard output / standard error, in UTF-8.
 void printLine(const QString& text);

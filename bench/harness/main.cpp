@@ -28,14 +28,18 @@ QString totalLine(qint64 count, const QString& unit, double seconds) {
     return QStringLiteral("total: %1 %2, %3 seconds").arg(count).arg(unit).arg(seconds, 0, 'f', 3);
 }
 
+// `memory-set-up`: prints the memory set-up the executables are built with.
+int runMemorySetUpCommand(const QStringList&) {
+    printLine(QString::fromLatin1(zorbel::memorySetUpName()));
+    return 0;
+}
+
 } // namespace zorbel::bench
 
 int main(int argc, char** argv) {
+    zorbel::setUpMemory(); // the program's own set-up, before anything else allocates much
     using namespace zorbel::bench;
     const bool pdfCommand = argc > 1 && isPdfCommand(argv[1]);
-    if (pdfCommand)
-        restartWithPdfAllocator(argv);
-    zorbel::keepLargeBlocksForReuse();
     const std::map<QString, Command> commands = {
         {QStringLiteral("compress"), runCompressCommand},
         {QStringLiteral("api"), runApiCommand},
@@ -45,6 +49,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("pdf-extract"), runPdfExtractCommand},
         {QStringLiteral("pdf-merge"), runPdfMergeCommand},
         {QStringLiteral("pdf-images"), runPdfImagesCommand},
+        {QStringLiteral("memory-set-up"), runMemorySetUpCommand},
     };
     // Painting (text, QR) needs a GUI application; no window is ever shown. The PDF commands
     // paint nothing and decode images without one, and start faster without it.

@@ -10,12 +10,7 @@
 
 #include <QElapsedTimer>
 
-#include <cstdlib>
 #include <cstring>
-
-#if defined(__linux__)
-#include <unistd.h>
-#endif
 
 namespace zorbel::bench {
 
@@ -103,25 +98,6 @@ template <typename Work> int run(Work work) {
 
 bool isPdfCommand(const char* name) {
     return name && std::strncmp(name, "pdf-", 4) == 0;
-}
-
-void restartWithPdfAllocator(char** argv) {
-#if defined(__linux__) && defined(__GLIBC__)
-    // Opening, copying and writing documents builds and frees objects by the hundred thousand;
-    // with the default settings a third of the time goes to growing the heap a page at a time
-    // and faulting each page in. A caller's own settings are left as they are (and keep the
-    // restarted process from restarting again).
-    const char* given = std::getenv("GLIBC_TUNABLES");
-    if (given && *given)
-        return;
-    if (setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864", 1) != 0)
-        return;
-    execv("/proc/self/exe", argv);
-    // Not restarted: go on with the default settings.
-    unsetenv("GLIBC_TUNABLES");
-#else
-    (void)argv;
-#endif
 }
 
 int runPdfSplitCommand(const QStringList& args) {

@@ -8,7 +8,6 @@
 #include "components/page_stack.h"
 #include "layout/app_shell.h"
 #include "platform/file_dialogs_widget.h"
-#include "platform/memory.h"
 #include "platform/platform.h"
 #include "platform/window_manager_widget.h"
 #include "services/jobs.h"
@@ -86,7 +85,6 @@ int runZorbelTools(int argc, char** argv) {
         return 1;
     }
 #endif
-    keepLargeBlocksForReuse();
     // Texts are fixed Spanish strings; numbers are formatted the en-US way everywhere.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QApplication app(argc, argv);

@@ -287,6 +287,14 @@ bool jpegFinish(jpeg_decompress_struct* cinfo, JpegError* error) {
     return true;
 }
 
+// Fixes the output size for the scale set in `cinfo` (scale_num / scale_denom).
+bool jpegCalcOutput(jpeg_decompress_struct* cinfo, JpegError* error) {
+    if (setjmp(error->jump))
+        return false;
+    jpeg_calc_output_dimensions(cinfo);
+    return true;
+}
+
 // What the sampled decode needs: one stored row, the byte offset in it of each output column
 // and the stored row number of each output row (increasing, as the rows come out).
 struct JpegSampleJob {
@@ -497,6 +505,46 @@ public:
             throwJpegDecodeError(error_.code);
         finish(image);
         return image;
+    }
+
+    // Every pixel at 1/`denominator` of the size (1, 2, 4 or 8), scaled by the decoder itself.
+    QImage readScaled(unsigned denominator) {
+        cinfo_.scale_num = 1;
+        cinfo_.scale_denom = denominator;
+        cinfo_.do_fancy_upsampling = denominator == 1;
+        if (!jpegCalcOutput(&cinfo_, &error_))
+            throwJpegDecodeError(error_.code);
+        QImage image = allocateRgba(int(cinfo_.output_width), int(cinfo_.output_height));
+        if (!jpegReadPixels(&cinfo_, &error_, image.bits(), image.bytesPerLine()))
+            throwJpegDecodeError(error_.code);
+        if (cinfo_.output_width != JDIMENSION(image.width()) ||
+            cinfo_.output_height != JDIMENSION(image.height()) || cinfo_.output_components != 4)
+            throwJpegDecodeError(0);
+        finish(image);
+        return image;
+    }
+
+    // Bytes of the whole-image coefficient buffer the decoder allocates for a JPEG stored in
+    // several scans (2 bytes a coefficient, every block of every component); 0 for one scan.
+    std::uint64_t coefficientBufferBytes() const {
+        if (!jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo_)))
+            return 0;
+        int maxH = 1, maxV = 1;
+        for (int c = 0; c < cinfo_.num_components; ++c) {
+            maxH = std::max(maxH, cinfo_.comp_info[c].h_samp_factor);
+            maxV = std::max(maxV, cinfo_.comp_info[c].v_samp_factor);
+        }
+        const auto ceilDiv = [](std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; };
+        std::uint64_t total = 0;
+        for (int c = 0; c < cinfo_.num_components; ++c) {
+            const jpeg_component_info& comp = cinfo_.comp_info[c];
+            const std::uint64_t blocksWide =
+                ceilDiv(ceilDiv(std::uint64_t(cinfo_.image_width) * comp.h_samp_factor, maxH), 8);
+            const std::uint64_t blocksHigh =
+                ceilDiv(ceilDiv(std::uint64_t(cinfo_.image_height) * comp.v_samp_factor, maxV), 8);
+            total += blocksWide * blocksHigh * 64 * sizeof(JCOEF);
+        }
+        return total;
     }
 
 private:
@@ -1223,6 +1271,45 @@ QByteArray encodePng(const QImage& image, const QByteArray& iccProfile) {
         return out.toByteArray();
     } catch (const std::bad_alloc&) {
         throwTooLarge();
+    }
+}
+
+std::optional<DecodedImage> decodeImageReduced(const QByteArray& bytes, QSize box,
+                                               QSize* storedSize) {
+    if (!isJpeg(bytes)) {
+        std::optional<DecodedImage> decoded = decodeImage(bytes);
+        if (decoded && storedSize)
+            *storedSize = QSize(decoded->width(), decoded->height());
+        return decoded;
+    }
+    try {
+        JpegSource source;
+        DecodedImage decoded = source.open(bytes);
+        if (storedSize)
+            *storedSize = QSize(source.width(), source.height());
+        if (swapsAxes(decoded.metadata.orientation))
+            box.transpose();
+        unsigned denominator = 1;
+        while (denominator < 8 &&
+               std::int64_t(source.width()) / (denominator * 2) >= std::max(1, box.width()) &&
+               std::int64_t(source.height()) / (denominator * 2) >= std::max(1, box.height()))
+            denominator *= 2;
+        decoded.frames.append(source.readScaled(denominator));
+        return decoded;
+    } catch (const std::bad_alloc&) {
+        throwTooLarge();
+    }
+}
+
+std::uint64_t decodeScratchBytes(const QByteArray& bytes) {
+    if (!isJpeg(bytes))
+        return 0;
+    try {
+        JpegSource source;
+        source.open(bytes);
+        return source.coefficientBufferBytes();
+    } catch (...) {
+        return 0; // the decode itself reports what is wrong with the file
     }
 }
 

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QSize>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -50,6 +52,20 @@ std::optional<DecodedImage>
 decodeImageToWidth(const QByteArray& bytes,
                    const std::function<int(int storedWidth, int storedHeight)>& targetWidth,
                    bool firstFrameOnly = false);
+
+// A smaller decode for showing an image in a box of `box` pixels: a JPEG is scaled by the
+// decoder itself to 1/2, 1/4 or 1/8 of its size, the smallest of those that still covers the
+// box in both directions (the full size when none does), which takes a fraction of a full
+// decode's time; any other format is decoded whole, as by decodeImage. The box is taken upright
+// (after the EXIF orientation), the pixels are not turned. `storedSize`, when given, receives
+// the image's own stored size. Errors as for decodeImage.
+std::optional<DecodedImage> decodeImageReduced(const QByteArray& bytes, QSize box,
+                                               QSize* storedSize = nullptr);
+
+// The memory a decode of `bytes` holds besides the pixels it returns: for a JPEG stored in
+// several scans (progressive), the coefficients of the whole image, about 6 bytes a pixel for
+// 4:4:4; 0 for other JPEGs, other formats and damaged headers. Reads the header only.
+std::uint64_t decodeScratchBytes(const QByteArray& bytes);
 
 // Nearest-neighbour resize of every frame to `width`: the height is width × old height ÷ old
 // width rounded to the nearest integer; output column x takes source column

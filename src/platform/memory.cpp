@@ -6,18 +6,20 @@
 #include <malloc.h>
 #endif
 
+#if defined(__GNUC__)
+// Present when the executable links mimalloc (see memory_setup.cpp), null otherwise.
+extern "C" void mi_collect(bool force) __attribute__((weak));
+#endif
+
 namespace zorbel {
 
-void keepLargeBlocksForReuse() {
-#if defined(__GLIBC__)
-    // Blocks up to 128 MiB come from the heap instead of fresh mappings, and up to 64 MiB of
-    // free heap is kept before it is trimmed.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-#endif
-}
-
 void releaseKeptMemory() {
+#if defined(__GNUC__)
+    if (mi_collect) {
+        mi_collect(true);
+        return;
+    }
+#endif
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif

@@ -2,13 +2,16 @@
 
 namespace zorbel {
 
-// Lets the allocator keep large freed blocks for reuse. Image work allocates and frees blocks of
-// tens of megabytes per image; handing each back to the system and faulting fresh pages in for
-// the next one costs about a quarter of a compression batch's time. Call once at start-up,
-// before any thread starts. Does nothing where the C library has no such setting.
-void keepLargeBlocksForReuse();
+// The process's memory set-up, one for the program, the harness and the benchmarks alike: the
+// allocator the build links and its settings (ZORBEL_ALLOCATOR in CMakeLists.txt), in the
+// small library zorbel_memory that each of those executables links. Call it first thing in
+// main, before any thread starts.
+void setUpMemory();
 
-// Returns the memory kept for reuse to the system, e.g. when a batch has ended.
+// The name of the set-up in use ("glibc", "glibc-tuned", "mimalloc" or "jemalloc").
+const char* memorySetUpName();
+
+// Returns memory the allocator keeps for reuse to the system, e.g. when a batch has ended.
 void releaseKeptMemory();
 
 } // namespace zorbel

@@ -129,6 +129,9 @@ private Q_SLOTS:
     void damagedDataThrows();
     void hugeDimensionsFailCleanly();
 
+    void reducedDecodeUsesTheDecodersScale_data();
+    void reducedDecodeUsesTheDecodersScale();
+    void scratchBytesCountOnlyMultiScanJpegs();
     void resizeSamplesNearestNeighbour_data();
     void resizeSamplesNearestNeighbour();
     void decodeToWidthEqualsDecodeThenResize_data();
@@ -603,6 +606,68 @@ void CodecTest::resizeSamplesNearestNeighbour() {
                  resized.frames.first(),
                  referenceSample(image.frames.first(), expected.width(), expected.height()), false),
              0);
+}
+
+void CodecTest::reducedDecodeUsesTheDecodersScale_data() {
+    QTest::addColumn<QSize>("box");
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<int>("denominator"); // the scale expected: 1/denominator
+    // An 800 × 600 photo: the smallest of 1/2, 1/4, 1/8 that still covers the box.
+    QTest::newRow("box needs full size") << QSize(500, 400) << 1 << 1;
+    QTest::newRow("half covers") << QSize(400, 300) << 1 << 2;
+    QTest::newRow("quarter covers") << QSize(200, 150) << 1 << 4;
+    QTest::newRow("eighth is the least") << QSize(10, 10) << 1 << 8;
+    QTest::newRow("empty box") << QSize() << 1 << 8;
+    // Turned by a quarter: the box is upright, the pixels are stored 800 wide.
+    QTest::newRow("turned: box taken upright") << QSize(150, 200) << 6 << 4;
+    QTest::newRow("turned: not covered by a quarter") << QSize(200, 150) << 6 << 2;
+}
+
+void CodecTest::reducedDecodeUsesTheDecodersScale() {
+    QFETCH(QSize, box);
+    QFETCH(int, orientation);
+    QFETCH(int, denominator);
+    const QImage source = testPicture(800, 600);
+    const QByteArray jpeg = imaging::encodeJpeg(
+        source, 90, {.exif = exifWithOrientation(orientation), .orientation = orientation});
+    QSize stored;
+    const auto reduced = imaging::decodeImageReduced(jpeg, box, &stored);
+    QVERIFY(reduced);
+    QCOMPARE(stored, QSize(800, 600));
+    QCOMPARE(reduced->metadata.orientation, orientation);
+    // The decoder's own scaling, pixel for pixel.
+    const ToolResult reference =
+        runTool(QStringLiteral("djpeg"),
+                {"-scale", QStringLiteral("1/%1").arg(denominator), "-nosmooth", "-ppm"}, jpeg);
+    QCOMPARE(reference.exitCode, 0);
+    const QImage expected = fromPnm(reference.out);
+    QCOMPARE(reduced->frames.first().size(), expected.size());
+    QCOMPARE(maxDifference(reduced->frames.first(), expected), 0);
+
+    // Other formats come whole.
+    const auto png =
+        imaging::decodeImageReduced(imaging::encodePng(source), QSize(10, 10), &stored);
+    QVERIFY(png);
+    QCOMPARE(png->frames.first().size(), QSize(800, 600));
+    QCOMPARE(stored, QSize(800, 600));
+}
+
+void CodecTest::scratchBytesCountOnlyMultiScanJpegs() {
+    const QImage source = testPicture(640, 480);
+    QByteArray progressive;
+    {
+        QBuffer buffer(&progressive);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        QVERIFY(writer.write(source.convertToFormat(QImage::Format_RGB888)));
+    }
+    // Qt writes 4:2:0: 80 × 60 luma blocks and 40 × 30 of each chroma, 128 bytes a block.
+    QCOMPARE(imaging::decodeScratchBytes(progressive), quint64((4800 + 2 * 1200) * 128));
+    QCOMPARE(imaging::decodeScratchBytes(imaging::encodeJpeg(source, 90)), quint64(0));
+    QCOMPARE(imaging::decodeScratchBytes(imaging::encodePng(source)), quint64(0));
+    QCOMPARE(imaging::decodeScratchBytes(QByteArray("\xff\xd8\xff broken", 10)), quint64(0));
+    QCOMPARE(imaging::decodeScratchBytes({}), quint64(0));
 }
 
 void CodecTest::decodeToWidthEqualsDecodeThenResize_data() {

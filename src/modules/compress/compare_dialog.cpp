@@ -14,7 +14,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPen>
 #include <QPixmap>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -29,22 +31,40 @@ namespace {
 constexpr qreal maxZoom = 16.0;
 constexpr qreal minZoomOfFit = 0.25;
 
-// The first frame of the file, upright; a null image when it cannot be shown.
-QImage readUpright(const QString& path) {
+// Upright pixels of the first frame, or a null image when there is nothing to show.
+QImage upright(const std::optional<imaging::DecodedImage>& decoded) {
+    if (!decoded || decoded->frames.isEmpty())
+        return {};
+    return imaging::applyOrientation(decoded->frames.first(), decoded->metadata.orientation);
+}
+
+// The full-resolution picture of `bytes`; a null image when it cannot be shown.
+QImage decodeFull(const QByteArray& bytes) {
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        std::optional<imaging::DecodedImage> decoded = imaging::decodeImage(file.readAll());
-        if (!decoded || decoded->frames.isEmpty())
-            return {};
-        return imaging::applyOrientation(decoded->frames.first(), decoded->metadata.orientation);
+        return upright(imaging::decodeImage(bytes));
     } catch (...) {
         return {};
     }
 }
 
+// Whether an EXIF orientation turns the image by a quarter.
+bool swapsAxes(int orientation) {
+    return orientation >= 5 && orientation <= 8;
+}
+
+// How far the loading arc turns each tick, and the tick.
+constexpr int spinnerStep = 30;
+constexpr int spinnerTickMs = 80;
+
 } // namespace
+
+// The first step of a load: the picture for the view, the image's upright size, and the file's
+// bytes when the full resolution is still to be decoded from them.
+struct ZoomPanView::Preview {
+    QImage picture;
+    QSize imageSize;
+    QByteArray bytes;
+};
 
 ZoomPanView::ZoomPanView(QWidget* parent) : QGraphicsView(parent) {
     setScene(new QGraphicsScene(this));
@@ -56,30 +76,112 @@ ZoomPanView::ZoomPanView(QWidget* parent) : QGraphicsView(parent) {
     setBackgroundBrush(theme::color(theme::pageBackground));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    spinner_ = new QTimer(this);
+    spinner_->setInterval(spinnerTickMs);
+    connect(spinner_, &QTimer::timeout, this, [this] {
+        spinnerAngle_ = (spinnerAngle_ + spinnerStep) % 360;
+        viewport()->update();
+    });
 }
 
 void ZoomPanView::loadFile(const QString& path) {
-    // Decoded on a worker; the image is delivered only while the view still exists.
+    loading_ = true;
+    failed_ = false;
+    spinner_->start();
+    viewport()->update();
+    // The reduced picture covers half the dialog on this screen, whatever the pane's size yet.
+    const QSize box = (QSizeF(theme::compareDialogSize) * devicePixelRatioF() / 2).toSize();
+    // Both steps run on workers; results reach the view only while it still exists.
     JobRunner::run(
-        JobPool::cpu, this, [path] { return readUpright(path); },
-        [this](const QImage& image) { setImage(image); },
-        [this](const std::exception_ptr&) { setImage({}); });
+        JobPool::cpu, this,
+        [path, box] {
+            Preview preview;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                return preview;
+            QByteArray bytes = file.readAll();
+            try {
+                QSize stored;
+                const std::optional<imaging::DecodedImage> reduced =
+                    imaging::decodeImageReduced(bytes, box, &stored);
+                preview.picture = upright(reduced);
+                if (preview.picture.isNull())
+                    return Preview{};
+                preview.imageSize =
+                    swapsAxes(reduced->metadata.orientation) ? stored.transposed() : stored;
+            } catch (...) {
+                return Preview{};
+            }
+            if (preview.picture.size() != preview.imageSize)
+                preview.bytes = std::move(bytes);
+            return preview;
+        },
+        [this](const Preview& preview) {
+            if (preview.picture.isNull()) {
+                showFailure();
+                return;
+            }
+            showPicture(preview.picture, preview.imageSize);
+            Q_EMIT loaded();
+            if (preview.bytes.isEmpty())
+                return;
+            JobRunner::run(
+                JobPool::cpu, this, [bytes = preview.bytes] { return decodeFull(bytes); },
+                [this](const QImage& image) {
+                    // The reduced picture stays when the full decode fails: it is still right.
+                    if (image.isNull() || image.size() != imageSize_)
+                        return;
+                    showPicture(image, image.size());
+                    Q_EMIT fullResolutionLoaded();
+                },
+                [](const std::exception_ptr&) {});
+        },
+        [this](const std::exception_ptr&) { showFailure(); });
 }
 
 void ZoomPanView::setImage(const QImage& image) {
+    if (image.isNull()) {
+        showFailure();
+        return;
+    }
+    showPicture(image, image.size());
+    Q_EMIT loaded();
+}
+
+void ZoomPanView::showFailure() {
+    loading_ = false;
+    spinner_->stop();
     scene()->clear();
     item_ = nullptr;
-    failed_ = image.isNull();
-    imageSize_ = image.size();
-    if (!failed_) {
-        item_ = scene()->addPixmap(QPixmap::fromImage(image));
+    failed_ = true;
+    imageSize_ = shownSize_ = QSize();
+    viewport()->update();
+    Q_EMIT loaded();
+}
+
+// Shows `picture` as the image of `imageSize` pixels: a smaller picture is stretched over the
+// same scene area, so swapping in the full resolution later keeps the zoom and position.
+void ZoomPanView::showPicture(const QImage& picture, QSize imageSize) {
+    loading_ = false;
+    spinner_->stop();
+    failed_ = false;
+    const bool first = item_ == nullptr;
+    if (!item_) {
+        item_ = scene()->addPixmap(QPixmap::fromImage(picture));
         item_->setTransformationMode(Qt::SmoothTransformation);
-        scene()->setSceneRect(item_->boundingRect());
+    } else {
+        item_->setPixmap(QPixmap::fromImage(picture));
+    }
+    item_->setTransform(QTransform::fromScale(qreal(imageSize.width()) / picture.width(),
+                                              qreal(imageSize.height()) / picture.height()));
+    imageSize_ = imageSize;
+    shownSize_ = picture.size();
+    scene()->setSceneRect(QRectF(QPointF(0, 0), QSizeF(imageSize)));
+    if (first) {
         fitted_ = true;
         fit();
     }
     viewport()->update();
-    Q_EMIT loaded();
 }
 
 qreal ZoomPanView::zoom() const {
@@ -129,13 +231,24 @@ void ZoomPanView::resizeEvent(QResizeEvent* event) {
 }
 
 void ZoomPanView::drawForeground(QPainter* painter, const QRectF&) {
-    if (!failed_)
+    if (!failed_ && !loading_)
         return;
     painter->save();
     painter->resetTransform();
-    painter->setPen(theme::color(theme::mutedText));
-    painter->drawText(viewport()->rect(), Qt::AlignCenter,
-                      QStringLiteral("No se pudo mostrar la imagen."));
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect area = viewport()->rect();
+    if (failed_) {
+        painter->setPen(theme::color(theme::mutedText));
+        painter->drawText(area, Qt::AlignCenter, QStringLiteral("No se pudo mostrar la imagen."));
+    } else {
+        constexpr int diameter = 28;
+        const QRect arc(area.center().x() - diameter / 2, area.center().y() - diameter, diameter,
+                        diameter);
+        painter->setPen(QPen(theme::color(theme::mutedText), 3, Qt::SolidLine, Qt::RoundCap));
+        painter->drawArc(arc, -spinnerAngle_ * 16, 270 * 16);
+        painter->drawText(QRect(area.left(), arc.bottom() + 10, area.width(), 24),
+                          Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Cargando imagen..."));
+    }
     painter->restore();
 }
 

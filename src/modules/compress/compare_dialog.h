@@ -9,14 +9,18 @@
 
 class QGraphicsPixmapItem;
 class QLabel;
+class QTimer;
 class QToolButton;
 
 namespace zorbel {
 
 // One image that the user zooms with the wheel and pans by dragging. It starts fitted to the
 // view; the zoom stays between a quarter of the fitted scale and 16× the image's pixels.
-// The image is decoded off the user-interface thread; until then the pane is empty, and a
-// file that cannot be shown leaves a short message instead.
+// The image is decoded off the user-interface thread, in two steps: a reduced decode sized for
+// the view first (a JPEG scaled by its decoder to 1/2, 1/4 or 1/8, a small part of a full
+// decode's time), then the full resolution for zooming in, swapped in where the view stands.
+// Until the first step is in the pane shows a turning arc and "Cargando imagen..."; a file that
+// cannot be shown leaves a short message instead.
 class ZoomPanView : public QGraphicsView {
     Q_OBJECT
 public:
@@ -25,9 +29,14 @@ public:
     // Decodes `path` on the job runner's CPU pool and shows it upright (its EXIF orientation
     // applied); a view closed meanwhile gets nothing.
     void loadFile(const QString& path);
+    // Shows `image` at full resolution.
     void setImage(const QImage& image);
 
+    bool isLoading() const { return loading_; }
     bool hasImage() const { return !imageSize_.isEmpty(); }
+    // Whether the pixels shown are the image's own, not the reduced decode.
+    bool hasFullResolution() const { return hasImage() && shownSize_ == imageSize_; }
+    // The image's size in pixels, upright (also while the reduced decode is shown).
     QSize imageSize() const { return imageSize_; }
     bool loadFailed() const { return failed_; }
     // Current scale of the image's pixels on the screen.
@@ -36,7 +45,10 @@ public:
     void zoomBy(qreal factor, const QPointF& anchor);
 
 Q_SIGNALS:
+    // The first picture is in (or the file failed); `fullResolutionLoaded` follows when the
+    // first was the reduced decode.
     void loaded();
+    void fullResolutionLoaded();
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -44,13 +56,20 @@ protected:
     void drawForeground(QPainter* painter, const QRectF& rect) override;
 
 private:
+    struct Preview;
+    void showPicture(const QImage& picture, QSize imageSize);
+    void showFailure();
     qreal fitScale() const;
     void fit();
 
     QGraphicsPixmapItem* item_ = nullptr;
     QSize imageSize_;
+    QSize shownSize_;
+    QTimer* spinner_ = nullptr;
+    int spinnerAngle_ = 0;
     bool fitted_ = true;
     bool failed_ = false;
+    bool loading_ = false;
 };
 
 // The side-by-side comparison of one result: the original on the left, the JPEG on the right,

@@ -1,8 +1,11 @@
 #include "modules/compress/compress_engine.h"
 
+#include "imaging/codec.h"
 #include "models/app_error.h"
 #include "models/file_text.h"
+#include "modules/compress/memory_budget.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 
 #include <QDir>
 #include <QFile>
@@ -201,6 +204,16 @@ QString resultSummary(const CompressResult& result) {
            outcome;
 }
 
+namespace {
+
+// What the decoders of a batch's workers may hold at once besides their images.
+MemoryBudget& decoderScratchBudget() {
+    static MemoryBudget budget(96u << 20);
+    return budget;
+}
+
+} // namespace
+
 CompressResult compressFile(const QString& inputPath, const QString& outputPath, CompressMode mode,
                             bool smart) {
     CompressResult result;
@@ -218,8 +231,18 @@ CompressResult compressFile(const QString& inputPath, const QString& outputPath,
             return width > maxWidth ? maxWidth : 0;
         };
         try {
+            // A progressive JPEG's decoder holds the coefficients of the whole image (about 6
+            // bytes a pixel at 4:4:4, over 100 MB for a large photo) until the last row is out;
+            // two of those at once on two workers would double the batch's peak, so the larger
+            // ones take turns.
+            const std::uint64_t scratchBytes = imaging::decodeScratchBytes(bytes);
+            const MemoryBudget::Claim scratch = decoderScratchBudget().claim(scratchBytes);
             // Only the first frame is encoded: the others are dropped before any resize.
             image = imaging::decodeImageToWidth(bytes, widthLimit, true);
+            // The coefficients are freed by now; handed back before the next large decode
+            // claims its own, so that the two never add up.
+            if (scratchBytes > 0)
+                releaseKeptMemory();
         } catch (const std::bad_alloc&) {
             throw AppError(
                 QStringLiteral("No hay memoria suficiente para abrir %1.").arg(result.name));

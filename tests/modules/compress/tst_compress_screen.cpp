@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void buttonsAndDropsReachTheSession();
     void busyClosesEveryIntakeAndButton();
     void rowsShowResultsAndCompareDialogShowsBothImages();
+    void comparePaneShowsLoadingThenReducedThenFullImage();
     void iconNamesHaveGlyphs_data();
     void iconNamesHaveGlyphs();
 };
@@ -257,6 +259,47 @@ void CompressScreenTest::rowsShowResultsAndCompareDialogShowsBothImages() {
     QCOMPARE(screen.rowCount(), 4);
     QVERIFY(screen.rowRemoveButton(3));
     QCOMPARE(screen.rowSubtitle(3)->text(), QStringLiteral("/n/x.png"));
+}
+
+void CompressScreenTest::comparePaneShowsLoadingThenReducedThenFullImage() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString photo = dir.filePath(QStringLiteral("foto.jpg"));
+    QVERIFY(writeTestJpeg(photo, 4000, 2400));
+    ZoomPanView view;
+    view.resize(480, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QSignalSpy loaded(&view, &ZoomPanView::loaded);
+    QSignalSpy full(&view, &ZoomPanView::fullResolutionLoaded);
+    view.loadFile(photo);
+    QVERIFY(view.isLoading());
+    QVERIFY(!view.hasImage());
+
+    // First the decoder's reduced picture, already at the image's size in the scene and fitted.
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 30000);
+    QVERIFY(!view.isLoading());
+    QCOMPARE(view.imageSize(), QSize(4000, 2400));
+    const qreal fitted = view.zoom();
+    const QSize area = view.viewport()->size();
+    QCOMPARE(fitted, std::min(area.width() / 4000.0, area.height() / 2400.0));
+    QTRY_VERIFY_WITH_TIMEOUT(view.hasFullResolution(), 30000);
+    QCOMPARE(full.size(), 1);
+    // The full picture takes the reduced one's place: zoom and size stay.
+    QCOMPARE(view.zoom(), fitted);
+    QCOMPARE(view.imageSize(), QSize(4000, 2400));
+    QCOMPARE(loaded.size(), 1);
+
+    // A file that is not an image: no picture, the message instead, no second step.
+    const QString text = dir.filePath(QStringLiteral("nota.jpg"));
+    QVERIFY(writeBytes(text, "no es una imagen"));
+    ZoomPanView failing;
+    QSignalSpy failed(&failing, &ZoomPanView::loaded);
+    failing.loadFile(text);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 30000);
+    QVERIFY(failing.loadFailed());
+    QVERIFY(!failing.isLoading());
+    QVERIFY(!failing.hasImage());
 }
 
 void CompressScreenTest::iconNamesHaveGlyphs_data() {

@@ -1,0 +1,53 @@
+// The memory set-up of the executables (see setUpMemory); built into zorbel_memory only.
+
+#include "platform/memory.h"
+
+#include <cstdlib> // defines __GLIBC__ on the GNU C library
+
+#if defined(ZORBEL_ALLOCATOR_MIMALLOC)
+#include <mimalloc.h>
+#elif defined(ZORBEL_ALLOCATOR_JEMALLOC)
+#include <jemalloc/jemalloc.h>
+#elif defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace zorbel {
+
+void setUpMemory() {
+#if defined(ZORBEL_ALLOCATOR_MIMALLOC)
+    // The allocator replaces malloc for the whole process from its first allocation on.
+    // Documents are built from hundreds of thousands of small objects: memory taken from the
+    // system from here on comes in 2 MiB pages where the kernel allows it (transparent huge
+    // pages on request) and is committed at once, which spares most of the page faults of
+    // building them.
+    mi_option_enable(mi_option_large_os_pages);
+    mi_option_set(mi_option_eager_commit_delay, 0);
+#elif defined(ZORBEL_ALLOCATOR_JEMALLOC)
+    const char* version = nullptr;
+    size_t size = sizeof(version);
+    (void)mallctl("version", &version, &size, nullptr, 0);
+#elif defined(ZORBEL_ALLOCATOR_GLIBC_TUNED) && defined(__GLIBC__)
+    // Image work allocates and frees blocks of tens of megabytes per image, and documents are
+    // built from hundreds of thousands of small objects: blocks up to 128 MiB come from the heap
+    // instead of fresh mappings, the heap grows 64 MiB at a time, and up to 64 MiB of free heap
+    // is kept before it is trimmed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+#endif
+}
+
+const char* memorySetUpName() {
+#if defined(ZORBEL_ALLOCATOR_MIMALLOC)
+    return "mimalloc";
+#elif defined(ZORBEL_ALLOCATOR_JEMALLOC)
+    return "jemalloc";
+#elif defined(ZORBEL_ALLOCATOR_GLIBC_TUNED)
+    return "glibc-tuned";
+#else
+    return "glibc";
+#endif
+}
+
+} // namespace zorbel
