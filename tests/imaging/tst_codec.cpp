@@ -629,7 +629,8 @@ void CodecTest::reducedDecodeUsesTheDecodersScale() {
     QFETCH(int, denominator);
     const QImage source = testPicture(800, 600);
     const QByteArray jpeg = imaging::encodeJpeg(
-        source, 90, {.exif = exifWithOrientation(orientation), .orientation = orientation});
+        source, 90,
+        {.exif = exifWithOrientation(orientation), .iccProfile = {}, .orientation = orientation});
     QSize stored;
     const auto reduced = imaging::decodeImageReduced(jpeg, box, &stored);
     QVERIFY(reduced);
