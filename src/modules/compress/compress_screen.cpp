@@ -39,7 +39,7 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     // Controls card.
     auto* controls = new Card(this);
     auto* column = new QVBoxLayout(controls);
-    column->setContentsMargins(20, 18, 20, 18);
+    column->setContentsMargins(16, 18, 16, 18);
     column->setSpacing(10);
     column->addWidget(
         makeLabel(QStringLiteral("Comprimir imágenes"), theme::white, 18, QFont::Bold, controls));
@@ -72,7 +72,7 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     modes->addWidget(smartChip_);
     column->addLayout(modes);
 
-    auto* actions = new FlowLayout(nullptr, 10, 10);
+    auto* actions = new FlowLayout(nullptr, 6, 10);
     addImagesButton_ = makeFilledButton(QStringLiteral("Agregar imágenes"),
                                         QStringLiteral("add_photo_alternate"), controls);
     addFolderButton_ =
