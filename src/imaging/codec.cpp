@@ -479,9 +479,8 @@ public:
         jpegFinish(&cinfo_, &error_);
     }
 
-    // Every pixel at full size.
-    QImage readAll() {
-        QImage image = allocateRgba(width(), height());
+    // Reads every output row into `image`, which must have the decoder's output size.
+    QImage readInto(QImage image) {
         if (!jpegReadPixels(&cinfo_, &error_, image.bits(), image.bytesPerLine()))
             throwJpegDecodeError(error_.code);
         if (cinfo_.output_width != JDIMENSION(image.width()) ||
@@ -490,6 +489,9 @@ public:
         finish(image);
         return image;
     }
+
+    // Every pixel at full size.
+    QImage readAll() { return readInto(allocateRgba(width(), height())); }
 
     // The image sampled to outWidth × outHeight by the nearest-neighbour rule of resizeToWidth,
     // reading one stored row at a time: the full-size image is never held.
@@ -514,14 +516,7 @@ public:
         cinfo_.do_fancy_upsampling = denominator == 1;
         if (!jpegCalcOutput(&cinfo_, &error_))
             throwJpegDecodeError(error_.code);
-        QImage image = allocateRgba(int(cinfo_.output_width), int(cinfo_.output_height));
-        if (!jpegReadPixels(&cinfo_, &error_, image.bits(), image.bytesPerLine()))
-            throwJpegDecodeError(error_.code);
-        if (cinfo_.output_width != JDIMENSION(image.width()) ||
-            cinfo_.output_height != JDIMENSION(image.height()) || cinfo_.output_components != 4)
-            throwJpegDecodeError(0);
-        finish(image);
-        return image;
+        return readInto(allocateRgba(int(cinfo_.output_width), int(cinfo_.output_height)));
     }
 
     // Bytes of the whole-image coefficient buffer the decoder allocates for a JPEG stored in
