@@ -349,7 +349,8 @@ void readWholeFileInto(const QString& path, const QString& shownName,
         }
         ::close(fd);
         char* data = allocate(all.size());
-        std::memcpy(data, all.constData(), size_t(all.size()));
+        if (!all.isEmpty()) // an empty file may get no buffer at all
+            std::memcpy(data, all.constData(), size_t(all.size()));
         return;
     }
     const qint64 size = qint64(status.st_size);
