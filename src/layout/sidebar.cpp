@@ -4,6 +4,7 @@
 #include "platform/icons.h"
 #include "theme/theme.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -41,7 +42,8 @@ SidebarItem::SidebarItem(const QString& iconName, const QString& label, QWidget*
     labelFont.setWeight(QFont::Medium);
     setFont(labelFont);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab (not taken by a click); Space or Enter opens the entry.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     for (QVariantAnimation* animation : {&selectionAnimation_, &hoverAnimation_}) {
         animation->setDuration(theme::sidebarAnimationMs);
@@ -106,6 +108,14 @@ void SidebarItem::mousePressEvent(QMouseEvent* event) {
     rippleAnimation_.stop();
     rippleAnimation_.start();
     QAbstractButton::mousePressEvent(event);
+}
+
+void SidebarItem::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void SidebarItem::paintEvent(QPaintEvent*) {

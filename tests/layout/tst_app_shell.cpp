@@ -37,6 +37,7 @@ private Q_SLOTS:
     void eachModuleOpensItsScreen_data();
     void eachModuleOpensItsScreen();
     void quickCardsOpenEveryToolUnderItsSidebarName();
+    void sidebarEntriesOpenFromTheKeyboard();
 
 private:
     QWidget* shown() const { return shell_->content()->current(); }
@@ -210,6 +211,20 @@ void AppShellTest::quickCardsOpenEveryToolUnderItsSidebarName() {
     }
     QCOMPARE(opened, (QList<AppModule>{AppModule::snip, AppModule::pdf, AppModule::compress,
                                        AppModule::qr}));
+}
+
+void AppShellTest::sidebarEntriesOpenFromTheKeyboard() {
+    // Tab reaches an entry; Enter and Space open it; a click gives it no focus.
+    Sidebar* sidebar = shell_->sidebar();
+    SidebarItem* compress = sidebar->item(AppModule::compress);
+    QCOMPARE(compress->focusPolicy(), Qt::TabFocus);
+    compress->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(compress, Qt::Key_Return);
+    QTRY_COMPARE(shell_->currentModule(), AppModule::compress);
+    SidebarItem* qr = sidebar->item(AppModule::qr);
+    qr->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(qr, Qt::Key_Space);
+    QTRY_COMPARE(shell_->currentModule(), AppModule::qr);
 }
 
 QTEST_MAIN(AppShellTest)
