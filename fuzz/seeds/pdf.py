@@ -9,8 +9,7 @@ import zlib
 
 SHARED_PDFS = [
     "/usr/share/doc/libimage-exiftool-perl/html/MIE1.1-20070121.pdf",
-    "/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf",
-]
+] + sorted(str(path) for path in pathlib.Path("/usr/share/doc/shared-mime-info").glob("*.pdf"))
 
 
 def document(objects, root=1, break_offsets=False):
