@@ -359,6 +359,70 @@ bool jpegWalkData(jpeg_decompress_struct* cinfo, JpegError* error) {
     return true;
 }
 
+// A progressive JPEG cut down to its DC scans: every marker segment is kept in order (tables,
+// metadata, the frame header), the scans whose spectral selection starts above 0 (AC terms)
+// are left out with their coded data. A 1/8 decode uses nothing but the DC term of each block,
+// so it gives the same pixels from this stream as from the whole file, while the entropy
+// decoder reads a few percent of it. Empty when the stream is not laid out as expected (no end
+// marker, a segment running past the end); the caller then reads the whole file.
+QByteArray jpegDcScans(const QByteArray& bytes) {
+    const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype n = bytes.size();
+    if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
+        return {};
+    QByteArray out;
+    out.append(bytes.constData(), 2);
+    qsizetype i = 2;
+    while (i + 1 < n) {
+        if (d[i] != 0xFF)
+            return {};
+        const uchar marker = d[i + 1];
+        if (marker == 0xFF) { // fill byte before a marker
+            ++i;
+            continue;
+        }
+        if (marker == 0xD9) {
+            out.append("\xFF\xD9", 2);
+            return out;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7) || i + 3 >= n)
+            return {};
+        const qsizetype end = i + 2 + ((qsizetype(d[i + 2]) << 8) | d[i + 3]);
+        if (end <= i + 3 || end > n)
+            return {};
+        if (marker != 0xDA) {
+            out.append(bytes.constData() + i, end - i);
+            i = end;
+            continue;
+        }
+        // A scan: its coded data runs to the next marker that is neither a stuffed 0xFF 0x00
+        // nor a restart marker.
+        qsizetype next = end;
+        for (;;) {
+            const void* found = std::memchr(d + next, 0xFF, size_t(n - next));
+            if (!found)
+                return {};
+            next = static_cast<const uchar*>(found) - d;
+            if (next + 1 >= n)
+                return {};
+            const uchar after = d[next + 1];
+            if (after == 0x00 || (after >= 0xD0 && after <= 0xD7))
+                next += 2;
+            else if (after == 0xFF)
+                next += 1;
+            else
+                break;
+        }
+        const qsizetype spectralStart = i + 5 + 2 * qsizetype(d[i + 4]);
+        if (spectralStart >= end)
+            return {};
+        if (d[spectralStart] == 0)
+            out.append(bytes.constData() + i, next - i);
+        i = next;
+    }
+    return {};
+}
+
 [[noreturn]] void throwJpegDecodeError(int code) {
     if (code == JERR_OUT_OF_MEMORY)
         throwTooLarge();
@@ -514,10 +578,15 @@ public:
         cinfo_.scale_num = 1;
         cinfo_.scale_denom = denominator;
         cinfo_.do_fancy_upsampling = denominator == 1;
+        // Smoothing guesses the terms that a file lacks; a whole file lacks none, and the DC
+        // scans of jpegDcScans must give a whole file's pixels.
+        cinfo_.do_block_smoothing = FALSE;
         if (!jpegCalcOutput(&cinfo_, &error_))
             throwJpegDecodeError(error_.code);
         return readInto(allocateRgba(int(cinfo_.output_width), int(cinfo_.output_height)));
     }
+
+    bool isProgressive() const { return cinfo_.progressive_mode; }
 
     // Bytes of the whole-image coefficient buffer the decoder allocates for a JPEG stored in
     // several scans (2 bytes a coefficient, every block of every component); 0 for one scan.
@@ -1289,7 +1358,16 @@ std::optional<DecodedImage> decodeImageReduced(const QByteArray& bytes, QSize bo
                std::int64_t(source.width()) / (denominator * 2) >= std::max(1, box.width()) &&
                std::int64_t(source.height()) / (denominator * 2) >= std::max(1, box.height()))
             denominator *= 2;
-        decoded.frames.append(source.readScaled(denominator));
+        // At 1/8 a progressive file's DC scans are all that is needed (see jpegDcScans).
+        const QByteArray dcScans =
+            denominator == 8 && source.isProgressive() ? jpegDcScans(bytes) : QByteArray();
+        if (!dcScans.isEmpty()) {
+            JpegSource dcSource;
+            dcSource.open(dcScans);
+            decoded.frames.append(dcSource.readScaled(8));
+        } else {
+            decoded.frames.append(source.readScaled(denominator));
+        }
         return decoded;
     } catch (const std::bad_alloc&) {
         throwTooLarge();

@@ -58,7 +58,9 @@ decodeImageToWidth(const QByteArray& bytes,
 // box in both directions (the full size when none does), which takes a fraction of a full
 // decode's time; any other format is decoded whole, as by decodeImage. The box is taken upright
 // (after the EXIF orientation), the pixels are not turned. `storedSize`, when given, receives
-// the image's own stored size. Errors as for decodeImage.
+// the image's own stored size. At 1/8 a JPEG stored in several scans is read only as far as
+// its DC terms, all that scale uses (a short first part of a progressive file), so damage
+// further on does not show. Errors as for decodeImage.
 std::optional<DecodedImage> decodeImageReduced(const QByteArray& bytes, QSize box,
                                                QSize* storedSize = nullptr);
 

@@ -612,25 +612,35 @@ void CodecTest::reducedDecodeUsesTheDecodersScale_data() {
     QTest::addColumn<QSize>("box");
     QTest::addColumn<int>("orientation");
     QTest::addColumn<int>("denominator"); // the scale expected: 1/denominator
+    QTest::addColumn<bool>("progressive");
     // An 800 × 600 photo: the smallest of 1/2, 1/4, 1/8 that still covers the box.
-    QTest::newRow("box needs full size") << QSize(500, 400) << 1 << 1;
-    QTest::newRow("half covers") << QSize(400, 300) << 1 << 2;
-    QTest::newRow("quarter covers") << QSize(200, 150) << 1 << 4;
-    QTest::newRow("eighth is the least") << QSize(10, 10) << 1 << 8;
-    QTest::newRow("empty box") << QSize() << 1 << 8;
+    QTest::newRow("box needs full size") << QSize(500, 400) << 1 << 1 << false;
+    QTest::newRow("half covers") << QSize(400, 300) << 1 << 2 << false;
+    QTest::newRow("quarter covers") << QSize(200, 150) << 1 << 4 << false;
+    QTest::newRow("eighth is the least") << QSize(10, 10) << 1 << 8 << false;
+    QTest::newRow("empty box") << QSize() << 1 << 8 << false;
     // Turned by a quarter: the box is upright, the pixels are stored 800 wide.
-    QTest::newRow("turned: box taken upright") << QSize(150, 200) << 6 << 4;
-    QTest::newRow("turned: not covered by a quarter") << QSize(200, 150) << 6 << 2;
+    QTest::newRow("turned: box taken upright") << QSize(150, 200) << 6 << 4 << false;
+    QTest::newRow("turned: not covered by a quarter") << QSize(200, 150) << 6 << 2 << false;
+    // Stored in several scans: at 1/8 only the DC scans are read, with the same pixels.
+    QTest::newRow("progressive: eighth") << QSize(10, 10) << 1 << 8 << true;
+    QTest::newRow("progressive: quarter") << QSize(200, 150) << 1 << 4 << true;
 }
 
 void CodecTest::reducedDecodeUsesTheDecodersScale() {
     QFETCH(QSize, box);
     QFETCH(int, orientation);
     QFETCH(int, denominator);
+    QFETCH(bool, progressive);
     const QImage source = testPicture(800, 600);
-    const QByteArray jpeg = imaging::encodeJpeg(
+    QByteArray jpeg = imaging::encodeJpeg(
         source, 90,
         {.exif = exifWithOrientation(orientation), .iccProfile = {}, .orientation = orientation});
+    if (progressive) {
+        const ToolResult converted = runTool(QStringLiteral("jpegtran"), {"-progressive"}, jpeg);
+        QCOMPARE(converted.exitCode, 0);
+        jpeg = converted.out;
+    }
     QSize stored;
     const auto reduced = imaging::decodeImageReduced(jpeg, box, &stored);
     QVERIFY(reduced);
