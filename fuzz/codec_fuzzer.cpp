@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the image decoder, whole and reduced to a width, and checks what the
 // codec promises: failures arrive as AppError, every decoded frame is RGBA8888 of the stated
-// size, and the reduced decode equals the full decode resized to the same width.
+// size, the reduced decode equals the full decode resized to the same width, and the view's
+// decode gives a picture no larger than the image.
 //
 // Inputs whose header states more than kMaxPixels are skipped: decoding a huge stated size is
 // correct behaviour that only costs memory, and the fuzzer's allocation limit would report it.
@@ -126,5 +127,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected = resizeToWidth(expected, askedWith);
     if (reduced->frames != expected.frames || reduced->format != expected.format)
         std::abort();
+
+    // The view's decode at the smallest scale (a progressive JPEG read through its DC scans
+    // only): an AppError or a picture no larger than the image.
+    try {
+        QSize stored;
+        const std::optional<DecodedImage> view = decodeImageReduced(bytes, QSize(1, 1), &stored);
+        if (!view || view->frames.isEmpty() || stored != QSize(full->width(), full->height()))
+            std::abort();
+        const QImage& picture = view->frames.first();
+        if (picture.format() != QImage::Format_RGBA8888 || picture.width() > stored.width() ||
+            picture.height() > stored.height() || picture.isNull())
+            std::abort();
+    } catch (const AppError&) {
+    }
     return 0;
 }

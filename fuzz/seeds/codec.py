@@ -2,10 +2,12 @@
 byte (reduced width and first-frame choice): small PNGs of every colour type and bit depth,
 interlaced, with a palette and transparency, with an ICC profile; BMP and PPM; and the small
 JPEG, PNG, GIF, BMP, ICO and XPM files of installed Debian packages, a JPEG also with an
-EXIF orientation spliced in."""
+EXIF orientation spliced in and stored progressive."""
 
 import pathlib
+import shutil
 import struct
+import subprocess
 import sys
 import zlib
 
@@ -77,6 +79,12 @@ def main():
         if suffix in (".jpg", ".jpeg") and counts[suffix] <= 2 and data[:2] == b"\xff\xd8":
             images[f"share_{counts[suffix]}_turned{suffix}"] = data[:2] + exif_orientation(6) + \
                 data[2:]
+            # The same stored in several scans (the view's decode reads only its DC scans).
+            if shutil.which("jpegtran"):
+                progressive = subprocess.run(["jpegtran", "-progressive"], input=data,
+                                             capture_output=True, check=False)
+                if progressive.returncode == 0:
+                    images[f"share_{counts[suffix]}_progressive{suffix}"] = progressive.stdout
     # Selector byte: reduced width choice in the low bits, first frame only in the top bit.
     for index, (name, data) in enumerate(sorted(images.items())):
         selector = (0, 1, 3, 40, 0x80 | 2)[index % 5]
