@@ -14,9 +14,11 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -217,6 +219,68 @@ void UpdatesSettingCard::setState(const QString& serverText, const QString& stat
 
 QString UpdatesSettingCard::description() const {
     return description_->text();
+}
+
+HotkeySettingCard::HotkeySettingCard(std::function<void(const QKeyCombination&)> onChange,
+                                     std::function<void()> onReset, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("hotkeyCard"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new Card(this);
+    outer->addWidget(card);
+    const auto [row, column] = layOutIconCard(card, QStringLiteral("keyboard"), 6);
+    column->addWidget(
+        makeLabel(QStringLiteral("Tecla de captura"), theme::white, 17, QFont::Bold, card));
+    auto* about = makeLabel(QStringLiteral("Inicia «Nueva captura» desde cualquier programa, "
+                                           "también con Zorbel Tools minimizado. Pulsa aquí la "
+                                           "combinación nueva, con Ctrl, Alt o Meta."),
+                            theme::mutedText, 14, QFont::Normal, card);
+    about->setWordWrap(true);
+    column->addWidget(about);
+    editor_ = new QKeySequenceEdit(card);
+    editor_->setObjectName(QStringLiteral("hotkeyEditor"));
+    editor_->setMaximumWidth(260);
+    column->addWidget(editor_);
+    status_ = makeLabel(QString(), theme::outlinedButtonText, 13, QFont::Medium, card);
+    status_->setObjectName(QStringLiteral("hotkeyStatus"));
+    status_->setWordWrap(true);
+    column->addWidget(status_);
+
+    resetButton_ =
+        makeOutlinedButton(QStringLiteral("Restablecer"), QStringLiteral("restore_rounded"), card);
+    connect(resetButton_, &QPushButton::clicked, this, [onReset] {
+        if (onReset)
+            onReset();
+    });
+    row->addWidget(resetButton_, 0, Qt::AlignVCenter);
+
+    // The recorder keeps appending to its sequence; the newest combination is the one typed.
+    // Handled from the event loop, since the screen puts the effective combination back into
+    // the recorder and that must not happen inside the recorder's own key handling.
+    connect(editor_, &QKeySequenceEdit::keySequenceChanged, this,
+            [this, onChange](const QKeySequence& sequence) {
+                if (sequence.isEmpty() || settingState_ || !onChange)
+                    return;
+                const QKeyCombination typed = sequence[sequence.count() - 1];
+                QTimer::singleShot(0, this, [onChange, typed] { onChange(typed); });
+            });
+}
+
+void HotkeySettingCard::setState(const QString& shown, const QString& statusText, bool enabled) {
+    const QKeySequence sequence = QKeySequence::fromString(shown, QKeySequence::PortableText);
+    if (editor_->keySequence() != sequence) {
+        settingState_ = true; // not a combination the user typed
+        editor_->setKeySequence(sequence);
+        settingState_ = false;
+    }
+    editor_->setEnabled(enabled);
+    resetButton_->setEnabled(enabled);
+    status_->setText(statusText);
+}
+
+QString HotkeySettingCard::statusText() const {
+    return status_->text();
 }
 
 } // namespace zorbel
