@@ -14,8 +14,10 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QTimer>
@@ -241,7 +243,7 @@ HotkeySettingCard::HotkeySettingCard(std::function<void(const QKeyCombination&)>
     editor_ = new QKeySequenceEdit(card);
     editor_->setObjectName(QStringLiteral("hotkeyEditor"));
     editor_->setMaximumWidth(260);
-    column->addWidget(editor_);
+    column->addWidget(editor_, 0, Qt::AlignLeft); // aligned: its width does not cap the column
     status_ = makeLabel(QString(), theme::outlinedButtonText, 13, QFont::Medium, card);
     status_->setObjectName(QStringLiteral("hotkeyStatus"));
     status_->setWordWrap(true);
@@ -249,31 +251,72 @@ HotkeySettingCard::HotkeySettingCard(std::function<void(const QKeyCombination&)>
 
     resetButton_ =
         makeOutlinedButton(QStringLiteral("Restablecer"), QStringLiteral("restore_rounded"), card);
+    resetButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(resetButton_, &QPushButton::clicked, this, [onReset] {
         if (onReset)
             onReset();
     });
     row->addWidget(resetButton_, 0, Qt::AlignVCenter);
 
-    // The recorder keeps appending to its sequence; the newest combination is the one typed.
-    // Handled from the event loop, since the screen puts the effective combination back into
-    // the recorder and that must not happen inside the recorder's own key handling.
-    connect(editor_, &QKeySequenceEdit::keySequenceChanged, this,
-            [this, onChange](const QKeySequence& sequence) {
-                if (sequence.isEmpty() || settingState_ || !onChange)
-                    return;
-                const QKeyCombination typed = sequence[sequence.count() - 1];
-                QTimer::singleShot(0, this, [onChange, typed] { onChange(typed); });
-            });
+    // Each combination typed is handled at once, instead of the recorder's own multi-key
+    // recording (which waits a second for more keys); see eventFilter.
+    onChange_ = std::move(onChange);
+    editor_->installEventFilter(this);
+    if (auto* line = editor_->findChild<QLineEdit*>())
+        line->installEventFilter(this);
+}
+
+bool HotkeySettingCard::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* press = static_cast<const QKeyEvent*>(event);
+    const int key = press->key();
+    const Qt::KeyboardModifiers modifiers = press->modifiers();
+    switch (key) {
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_unknown:
+        return true; // a combination is complete with its key
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        // Tab alone moves on, so the row does not trap the keyboard.
+        if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            QWidget* next = key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier)
+                                ? editor_->nextInFocusChain()
+                                : editor_->previousInFocusChain();
+            if (next)
+                next->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    const QKeyCombination typed(modifiers, Qt::Key(key == Qt::Key_Backtab ? Qt::Key_Tab : key));
+    // From the event loop: the screen puts the effective combination back into the recorder,
+    // which must not happen inside its own key handling.
+    QTimer::singleShot(0, this, [this, typed] {
+        if (onChange_)
+            onChange_(typed);
+    });
+    return true;
 }
 
 void HotkeySettingCard::setState(const QString& shown, const QString& statusText, bool enabled) {
     const QKeySequence sequence = QKeySequence::fromString(shown, QKeySequence::PortableText);
-    if (editor_->keySequence() != sequence) {
-        settingState_ = true; // not a combination the user typed
+    if (editor_->keySequence() != sequence)
         editor_->setKeySequence(sequence);
-        settingState_ = false;
-    }
+    // The recorder writes combinations in the toolkit's translated form ("Control+Mayúsculas+X");
+    // the row shows the form of its messages and of the store ("Ctrl+Shift+X").
+    if (auto* line = editor_->findChild<QLineEdit*>())
+        line->setText(shown);
     editor_->setEnabled(enabled);
     resetButton_->setEnabled(enabled);
     status_->setText(statusText);

@@ -83,9 +83,9 @@ private:
 };
 
 // The global capture combination: the combination in a key recorder, a "Restablecer" button
-// and a line that says whether it is active or why not. Every combination the user records
-// goes to `onChange` as it is typed (the last one of the recorder's sequence); the screen then
-// shows the combination that is really in effect with setState.
+// and a line that says whether it is active or why not. Each combination the user types into
+// the recorder (modifiers and one key) goes to `onChange`; the screen then shows the
+// combination really in effect with setState.
 class HotkeySettingCard final : public QWidget {
     Q_OBJECT
 public:
@@ -99,11 +99,14 @@ public:
     QPushButton* resetButton() const { return resetButton_; }
     QString statusText() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QKeySequenceEdit* editor_;
     QPushButton* resetButton_;
     QLabel* status_;
-    bool settingState_ = false;
+    std::function<void(const QKeyCombination&)> onChange_;
 };
 
 } // namespace zorbel
