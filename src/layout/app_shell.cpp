@@ -14,6 +14,7 @@
 #include "screens/settings_screen.h"
 #include "theme/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -81,6 +82,10 @@ AppShell::AppShell(QWidget* parent) : QWidget(parent) {
 }
 
 void AppShell::startCaptureFromKey() {
+    // A dialog in progress (a folder picker, say) belongs to the screen shown: switching
+    // screens under it would take its owner away while it waits for the user.
+    if (QApplication::activeModalWidget())
+        return;
     if (currentModule_ != AppModule::snip)
         openModule(AppModule::snip);
     if (auto* snip = qobject_cast<SnipScreen*>(content_->current()))

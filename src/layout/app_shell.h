@@ -24,7 +24,7 @@ public:
     void openModule(AppModule module);
 
     // The global capture key: shows Snip (like choosing it in the sidebar) and starts a capture
-    // there, unless one is already under way.
+    // there, unless one is already under way or a modal dialog is open.
     void startCaptureFromKey();
 
     // Creates a fresh screen for `module`; only the dashboard receives the callback.

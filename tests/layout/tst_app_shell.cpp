@@ -5,6 +5,8 @@
 #include "screens/dashboard_screen.h"
 #include "support/fakes.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QTest>
 
@@ -40,6 +42,7 @@ private Q_SLOTS:
     void quickCardsOpenEveryToolUnderItsSidebarName();
     void sidebarEntriesOpenFromTheKeyboard();
     void captureKeyOpensSnipAndStartsOneCapture();
+    void captureKeyWaitsForAnOpenDialog();
 
 private:
     QWidget* shown() const { return shell_->content()->current(); }
@@ -244,6 +247,18 @@ void AppShellTest::captureKeyOpensSnipAndStartsOneCapture() {
     QTest::qWait(20);
     QCOMPARE(shown(), snip);
     QCOMPARE(platform_->windowManager->calls.count(QStringLiteral("hide")), 1);
+}
+
+void AppShellTest::captureKeyWaitsForAnOpenDialog() {
+    shell_->openModule(AppModule::settings);
+    QDialog dialog(shell_.get());
+    dialog.setModal(true);
+    dialog.show();
+    QTRY_VERIFY(QApplication::activeModalWidget());
+    platform_->globalHotkey->press();
+    QTest::qWait(20);
+    QCOMPARE(shell_->currentModule(), AppModule::settings);
+    QVERIFY(!platform_->windowManager->calls.contains(QStringLiteral("hide")));
 }
 
 QTEST_MAIN(AppShellTest)
