@@ -10,6 +10,7 @@
 #include "platform/file_dialogs_widget.h"
 #include "platform/platform.h"
 #include "platform/window_manager_widget.h"
+#include "services/app_settings_service.h"
 #include "services/jobs.h"
 #include "services/zorbel_api_service.h"
 
@@ -108,6 +109,14 @@ int runZorbelTools(int argc, char** argv) {
     registerBackEnds({{"window_manager", [&window] {
                            Platform::setWindowManager(std::make_unique<QtWindowManager>(&window));
                        }}});
+    // The capture key, registered from the settings store; a combination another program
+    // holds stays unregistered and Ajustes says so.
+    registerBackEnds({{"global_hotkey", [] {
+                           Platform::setGlobalHotkey(makeSystemGlobalHotkey());
+                           if (const auto key =
+                                   hotkeyFromText(AppSettingsService::getCaptureHotkey()))
+                               Platform::globalHotkey().setCombination(*key);
+                       }}});
     ZorbelToolsApp root(window);
 
     if (Platform::hasWindowManager()) {
@@ -119,6 +128,9 @@ int runZorbelTools(int argc, char** argv) {
     const int code = QApplication::exec();
     // Writes still running (a compression batch, a PDF, a QR code) end before anything goes.
     JobRunner::shutdown();
+    if (Platform::hasGlobalHotkey())
+        Platform::globalHotkey().clear();
+    Platform::setGlobalHotkey(nullptr);
     Platform::setWindowManager(nullptr);
     return code;
 }

@@ -8,11 +8,13 @@
 #include "modules/pdf/pdf_screen.h"
 #include "modules/qr/qr_screen.h"
 #include "modules/snip/snip_screen.h"
+#include "platform/platform.h"
 #include "screens/dashboard_screen.h"
 #include "screens/help_screen.h"
 #include "screens/settings_screen.h"
 #include "theme/theme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -73,6 +75,21 @@ AppShell::AppShell(QWidget* parent) : QWidget(parent) {
 
     content_->switchTo(QString::fromLatin1(moduleInfo(currentModule_).key),
                        [this] { return contentFor(currentModule_); });
+
+    if (Platform::hasGlobalHotkey())
+        connect(&Platform::globalHotkey(), &GlobalHotkey::pressed, this,
+                &AppShell::startCaptureFromKey);
+}
+
+void AppShell::startCaptureFromKey() {
+    // A dialog in progress (a folder picker, say) belongs to the screen shown: switching
+    // screens under it would take its owner away while it waits for the user.
+    if (QApplication::activeModalWidget())
+        return;
+    if (currentModule_ != AppModule::snip)
+        openModule(AppModule::snip);
+    if (auto* snip = qobject_cast<SnipScreen*>(content_->current()))
+        snip->session()->startCaptureFromKey();
 }
 
 void AppShell::openModule(AppModule module) {

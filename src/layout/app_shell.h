@@ -23,6 +23,10 @@ public:
     // already shown keeps its screen and state.
     void openModule(AppModule module);
 
+    // The global capture key: shows Snip (like choosing it in the sidebar) and starts a capture
+    // there, unless one is already under way or a modal dialog is open.
+    void startCaptureFromKey();
+
     // Creates a fresh screen for `module`; only the dashboard receives the callback.
     QWidget* contentFor(AppModule module);
 

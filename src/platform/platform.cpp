@@ -14,6 +14,7 @@ struct Registry {
     std::unique_ptr<UrlLauncher> urlLauncher;
     std::unique_ptr<FileManager> fileManager;
     std::unique_ptr<WindowManager> windowManager;
+    std::unique_ptr<GlobalHotkey> globalHotkey;
 };
 
 Registry& registry() {
@@ -50,6 +51,13 @@ bool Platform::hasWindowManager() {
     return registry().windowManager != nullptr;
 }
 
+GlobalHotkey& Platform::globalHotkey() {
+    return require(registry().globalHotkey, "La combinación de teclas global");
+}
+bool Platform::hasGlobalHotkey() {
+    return registry().globalHotkey != nullptr;
+}
+
 void Platform::setDialogs(std::unique_ptr<FileDialogs> backEnd) {
     registry().dialogs = std::move(backEnd);
 }
@@ -67,6 +75,10 @@ void Platform::setFileManager(std::unique_ptr<FileManager> backEnd) {
 }
 void Platform::setWindowManager(std::unique_ptr<WindowManager> backEnd) {
     registry().windowManager = std::move(backEnd);
+}
+
+void Platform::setGlobalHotkey(std::unique_ptr<GlobalHotkey> backEnd) {
+    registry().globalHotkey = std::move(backEnd);
 }
 
 void Platform::reset() {

@@ -2,6 +2,7 @@
 
 #include "platform/file_dialogs.h"
 #include "platform/file_manager.h"
+#include "platform/global_hotkey.h"
 #include "platform/preferences_store.h"
 #include "platform/url_launcher.h"
 #include "platform/user_folders.h"
@@ -25,6 +26,8 @@ public:
     static FileManager& fileManager();
     static WindowManager& windowManager();
     static bool hasWindowManager();
+    static GlobalHotkey& globalHotkey();
+    static bool hasGlobalHotkey();
 
     static void setDialogs(std::unique_ptr<FileDialogs> backEnd);
     static void setPreferences(std::unique_ptr<PreferencesStore> backEnd);
@@ -32,6 +35,7 @@ public:
     static void setUrlLauncher(std::unique_ptr<UrlLauncher> backEnd);
     static void setFileManager(std::unique_ptr<FileManager> backEnd);
     static void setWindowManager(std::unique_ptr<WindowManager> backEnd);
+    static void setGlobalHotkey(std::unique_ptr<GlobalHotkey> backEnd);
 
     // Drops every back-end (tests).
     static void reset();

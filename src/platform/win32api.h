@@ -1,9 +1,9 @@
 #pragma once
 
-// The Windows GDI and clipboard functions the capture and clipboard code call, by their own
-// names and with their own contracts. On Windows they are the real API; elsewhere a stand-in
-// built on the toolkit keeps the same contracts, so the code above runs unchanged on both.
-// This header and the code that calls it use standard C++ only.
+// The Windows GDI, clipboard and hot-key functions the capture, clipboard and capture-key code
+// call, by their own names and with their own contracts. On Windows they are the real API;
+// elsewhere a stand-in built on the toolkit keeps the same contracts, so the code above runs
+// unchanged on both. This header and the code that calls it use standard C++ only.
 //
 // Call the functions qualified (win32::GetDC): on Windows an unqualified call would also find
 // the global function through the handle types and be ambiguous.
@@ -94,6 +94,12 @@ struct BITMAPINFO {
 #define DIB_RGB_COLORS 0
 #define GMEM_MOVEABLE 0x0002
 #define CF_DIB 8
+#define MOD_ALT 0x0001
+#define MOD_CONTROL 0x0002
+#define MOD_SHIFT 0x0004
+#define MOD_WIN 0x0008
+#define MOD_NOREPEAT 0x4000
+#define WM_HOTKEY 0x0312
 #endif
 
 static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
@@ -122,6 +128,8 @@ struct Api {
     BOOL (*EmptyClipboard)();
     HANDLE (*SetClipboardData)(UINT format, HANDLE data);
     BOOL (*CloseClipboard)();
+    BOOL (*RegisterHotKey)(HWND window, int id, UINT modifiers, UINT virtualKey);
+    BOOL (*UnregisterHotKey)(HWND window, int id);
 };
 
 // The real API on Windows, the stand-in elsewhere.
@@ -186,6 +194,12 @@ inline HANDLE SetClipboardData(UINT format, HANDLE data) {
 }
 inline BOOL CloseClipboard() {
     return api().CloseClipboard();
+}
+inline BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT virtualKey) {
+    return api().RegisterHotKey(window, id, modifiers, virtualKey);
+}
+inline BOOL UnregisterHotKey(HWND window, int id) {
+    return api().UnregisterHotKey(window, id);
 }
 
 } // namespace zorbel::win32

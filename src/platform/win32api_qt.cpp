@@ -28,6 +28,7 @@
 #include <memory>
 #include <new>
 #include <unordered_set>
+#include <vector>
 
 namespace zorbel::win32 {
 
@@ -430,6 +431,41 @@ BOOL standInCloseClipboard() {
     return 1;
 }
 
+// Hot keys as the system keeps them for one session: an id is unique per window, and a
+// combination belongs to whoever registered it first. Nothing is delivered: this stand-in has
+// no keyboard of its own (the X11 key grab does that on Linux).
+struct HotKey {
+    HWND window;
+    int id;
+    UINT modifiers;
+    UINT virtualKey;
+};
+std::vector<HotKey>& hotKeys() {
+    static std::vector<HotKey> keys;
+    return keys;
+}
+
+BOOL standInRegisterHotKey(HWND window, int id, UINT modifiers, UINT virtualKey) {
+    const UINT combination = modifiers & ~UINT(MOD_NOREPEAT);
+    for (const HotKey& key : hotKeys())
+        if ((key.window == window && key.id == id) ||
+            (key.modifiers == combination && key.virtualKey == virtualKey))
+            return 0;
+    hotKeys().push_back({window, id, combination, virtualKey});
+    return 1;
+}
+
+BOOL standInUnregisterHotKey(HWND window, int id) {
+    auto& keys = hotKeys();
+    for (auto it = keys.begin(); it != keys.end(); ++it) {
+        if (it->window == window && it->id == id) {
+            keys.erase(it);
+            return 1;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 const Api& systemApi() {
@@ -443,6 +479,7 @@ const Api& systemApi() {
         standInGlobalUnlock,     standInGlobalFree,
         standInOpenClipboard,    standInEmptyClipboard,
         standInSetClipboardData, standInCloseClipboard,
+        standInRegisterHotKey,   standInUnregisterHotKey,
     };
     return standIn;
 }

@@ -29,6 +29,10 @@ const Api& systemApi() {
         []() { return ::EmptyClipboard(); },
         [](UINT format, HANDLE data) { return ::SetClipboardData(format, data); },
         []() { return ::CloseClipboard(); },
+        [](HWND window, int id, UINT modifiers, UINT virtualKey) {
+            return ::RegisterHotKey(window, id, modifiers, virtualKey);
+        },
+        [](HWND window, int id) { return ::UnregisterHotKey(window, id); },
     };
     return real;
 }

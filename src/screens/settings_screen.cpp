@@ -34,6 +34,21 @@ const FolderCardInfo folderCardInfos[] = {
      &AppSettingsService::setQrOutputFolder},
 };
 
+const QString unavailableText =
+    QStringLiteral("Las combinaciones globales no están disponibles en esta sesión: solo "
+                   "funcionan en X11 y en Windows. Usa el botón «Nueva captura» de Snip.");
+
+QString activeText(const QString& combination) {
+    return QStringLiteral("Activa: pulsa %1 en cualquier programa para una nueva captura.")
+        .arg(combination);
+}
+
+// What still holds after a refused change.
+QString stillActiveText(const std::optional<QKeyCombination>& active) {
+    return active ? QStringLiteral(" Sigue activa %1.").arg(hotkeyText(*active))
+                  : QStringLiteral(" No hay ninguna combinación activa.");
+}
+
 bool isWebLink(const QUrl& url) {
     const QString scheme = url.scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
@@ -79,6 +94,18 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
         list);
     cards->addWidget(updatesCard_);
 
+    hotkeyCard_ = new HotkeySettingCard(
+        [self](const QKeyCombination& combination) {
+            if (self)
+                self->changeCaptureHotkey(combination);
+        },
+        [self] {
+            if (self)
+                self->resetCaptureHotkey();
+        },
+        list);
+    cards->addWidget(hotkeyCard_);
+
     resetButton_ = makeOutlinedButton(QStringLiteral("Restablecer carpetas predeterminadas"),
                                       QStringLiteral("restore_rounded"), list);
     connect(resetButton_, &QPushButton::clicked, this, &SettingsScreen::resetDefaults);
@@ -87,6 +114,7 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
 
     refresh();
     loadFolders();
+    loadCaptureHotkey();
 }
 
 void SettingsScreen::loadFolders() {
@@ -137,6 +165,70 @@ void SettingsScreen::resetDefaults() {
         // so a reset cut short is never shown as complete.
     }
     loadFolders();
+}
+
+void SettingsScreen::loadCaptureHotkey() {
+    try {
+        captureHotkey = AppSettingsService::getCaptureHotkey();
+    } catch (const AppError&) {
+        captureHotkey = AppSettingsService::defaultCaptureHotkey();
+    }
+    hotkeyEditable = Platform::hasGlobalHotkey() && Platform::globalHotkey().available();
+    if (!hotkeyEditable) {
+        hotkeyStatus = unavailableText;
+    } else if (const auto active = Platform::globalHotkey().combination()) {
+        captureHotkey = hotkeyText(*active);
+        hotkeyStatus = activeText(captureHotkey);
+    } else {
+        // Stored and usable, yet not registered: another program held it at start.
+        hotkeyStatus = QStringLiteral("La combinación %1 ya la usa otro programa. Elige otra.")
+                           .arg(captureHotkey);
+    }
+    refresh();
+}
+
+void SettingsScreen::changeCaptureHotkey(const QKeyCombination& combination) {
+    if (!hotkeyEditable)
+        return;
+    GlobalHotkey& hotkey = Platform::globalHotkey();
+    const QString wanted = hotkeyText(combination);
+    switch (hotkey.setCombination(combination)) {
+    case HotkeyResult::registered:
+        captureHotkey = wanted;
+        hotkeyStatus = activeText(wanted);
+        try {
+            AppSettingsService::setCaptureHotkey(wanted);
+        } catch (const AppError&) {
+            hotkeyStatus += QStringLiteral(" No se pudo guardar: al volver a abrir Zorbel Tools "
+                                           "se usará la anterior.");
+        }
+        break;
+    case HotkeyResult::taken:
+        hotkeyStatus = QStringLiteral("La combinación %1 ya la usa otro programa.").arg(wanted) +
+                       stillActiveText(hotkey.combination());
+        break;
+    case HotkeyResult::needsModifier:
+        hotkeyStatus = QStringLiteral("La combinación %1 no lleva Ctrl, Alt ni Meta.").arg(wanted) +
+                       stillActiveText(hotkey.combination());
+        break;
+    case HotkeyResult::unsupportedKey:
+        hotkeyStatus = QStringLiteral("La combinación %1 no se puede usar: elige una letra, un "
+                                      "número o una tecla de F1 a F24.")
+                           .arg(wanted) +
+                       stillActiveText(hotkey.combination());
+        break;
+    case HotkeyResult::unavailable:
+        hotkeyStatus = unavailableText;
+        break;
+    }
+    if (const auto active = hotkey.combination())
+        captureHotkey = hotkeyText(*active);
+    refresh();
+}
+
+void SettingsScreen::resetCaptureHotkey() {
+    if (const auto combination = hotkeyFromText(AppSettingsService::defaultCaptureHotkey()))
+        changeCaptureHotkey(*combination);
 }
 
 void SettingsScreen::checkForUpdates() {
@@ -216,6 +308,7 @@ void SettingsScreen::refresh() {
     for (int i = 0; i < folderCards_.size(); ++i)
         folderCards_[i]->setFolder(folders[i]);
     updatesCard_->setState(serverVersion, updateStatus, checkingUpdates, downloadUrl);
+    hotkeyCard_->setState(captureHotkey, hotkeyStatus, hotkeyEditable);
 }
 
 } // namespace zorbel

@@ -34,6 +34,10 @@ public:
     QString updateStatus = QStringLiteral("No comprobado");
     QString serverVersion = QStringLiteral("Sin consultar");
     QString downloadUrl;
+    // The capture combination as stored, and what the Ajustes row says about it.
+    QString captureHotkey;
+    QString hotkeyStatus;
+    bool hotkeyEditable = false;
 
     // Reads the four folders from the settings store.
     void loadFolders();
@@ -42,6 +46,13 @@ public:
     void changeFolder(const QString& shownFolder, const FolderSaver& save);
     // Saves the four default folders, Snip, PDF, Compress and QR in that order.
     void resetDefaults();
+    // Reads the capture combination and says whether it is in effect.
+    void loadCaptureHotkey();
+    // Registers `combination` as the capture key and stores it; a refused one is reported and
+    // the one in effect before stays in effect (and stored).
+    void changeCaptureHotkey(const QKeyCombination& combination);
+    // Back to Ctrl+Shift+X.
+    void resetCaptureHotkey();
     // Asks the web service for the latest version; refused while a check runs.
     void checkForUpdates();
     // Opens the download link of the last check in the browser (http and https only).
@@ -49,6 +60,7 @@ public:
 
     QList<FolderSettingCard*> folderCards() const { return folderCards_; }
     UpdatesSettingCard* updatesCard() const { return updatesCard_; }
+    HotkeySettingCard* hotkeyCard() const { return hotkeyCard_; }
     QPushButton* resetButton() const { return resetButton_; }
 
 private:
@@ -57,6 +69,7 @@ private:
 
     QList<FolderSettingCard*> folderCards_;
     UpdatesSettingCard* updatesCard_;
+    HotkeySettingCard* hotkeyCard_;
     QPushButton* resetButton_;
 };
 

@@ -14,9 +14,13 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -217,6 +221,109 @@ void UpdatesSettingCard::setState(const QString& serverText, const QString& stat
 
 QString UpdatesSettingCard::description() const {
     return description_->text();
+}
+
+HotkeySettingCard::HotkeySettingCard(std::function<void(const QKeyCombination&)> onChange,
+                                     std::function<void()> onReset, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("hotkeyCard"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* card = new Card(this);
+    outer->addWidget(card);
+    const auto [row, column] = layOutIconCard(card, QStringLiteral("keyboard"), 6);
+    column->addWidget(
+        makeLabel(QStringLiteral("Tecla de captura"), theme::white, 17, QFont::Bold, card));
+    auto* about = makeLabel(QStringLiteral("Inicia «Nueva captura» desde cualquier programa, "
+                                           "también con Zorbel Tools minimizado. Pulsa aquí la "
+                                           "combinación nueva, con Ctrl, Alt o Meta."),
+                            theme::mutedText, 14, QFont::Normal, card);
+    about->setWordWrap(true);
+    column->addWidget(about);
+    editor_ = new QKeySequenceEdit(card);
+    editor_->setObjectName(QStringLiteral("hotkeyEditor"));
+    editor_->setMaximumWidth(260);
+    column->addWidget(editor_, 0, Qt::AlignLeft); // aligned: its width does not cap the column
+    status_ = makeLabel(QString(), theme::outlinedButtonText, 13, QFont::Medium, card);
+    status_->setObjectName(QStringLiteral("hotkeyStatus"));
+    status_->setWordWrap(true);
+    column->addWidget(status_);
+
+    resetButton_ =
+        makeOutlinedButton(QStringLiteral("Restablecer"), QStringLiteral("restore_rounded"), card);
+    resetButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(resetButton_, &QPushButton::clicked, this, [onReset] {
+        if (onReset)
+            onReset();
+    });
+    row->addWidget(resetButton_, 0, Qt::AlignVCenter);
+
+    // Each combination typed is handled at once, instead of the recorder's own multi-key
+    // recording (which waits a second for more keys); see eventFilter.
+    onChange_ = std::move(onChange);
+    editor_->installEventFilter(this);
+    if (auto* line = editor_->findChild<QLineEdit*>())
+        line->installEventFilter(this);
+}
+
+bool HotkeySettingCard::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto* press = static_cast<const QKeyEvent*>(event);
+    const int key = press->key();
+    const Qt::KeyboardModifiers modifiers = press->modifiers();
+    switch (key) {
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_Hyper_L:
+    case Qt::Key_Hyper_R:
+    case Qt::Key_unknown:
+        return true; // a combination is complete with its key
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        // Tab alone moves on, so the row does not trap the keyboard.
+        if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            QWidget* next = key == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier)
+                                ? editor_->nextInFocusChain()
+                                : editor_->previousInFocusChain();
+            if (next)
+                next->setFocus(Qt::TabFocusReason);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    const QKeyCombination typed(modifiers, Qt::Key(key == Qt::Key_Backtab ? Qt::Key_Tab : key));
+    // From the event loop: the screen puts the effective combination back into the recorder,
+    // which must not happen inside its own key handling.
+    QTimer::singleShot(0, this, [this, typed] {
+        if (onChange_)
+            onChange_(typed);
+    });
+    return true;
+}
+
+void HotkeySettingCard::setState(const QString& shown, const QString& statusText, bool enabled) {
+    const QKeySequence sequence = QKeySequence::fromString(shown, QKeySequence::PortableText);
+    if (editor_->keySequence() != sequence)
+        editor_->setKeySequence(sequence);
+    // The recorder writes combinations in the toolkit's translated form ("Control+Mayúsculas+X");
+    // the row shows the form of its messages and of the store ("Ctrl+Shift+X").
+    if (auto* line = editor_->findChild<QLineEdit*>())
+        line->setText(shown);
+    editor_->setEnabled(enabled);
+    resetButton_->setEnabled(enabled);
+    status_->setText(statusText);
+}
+
+QString HotkeySettingCard::statusText() const {
+    return status_->text();
 }
 
 } // namespace zorbel

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <functional>
 
+class QKeySequenceEdit;
 class QLabel;
 
 namespace zorbel {
@@ -79,6 +80,33 @@ private:
     QPushButton* downloadButton_;
     QLabel* description_;
     QVariantAnimation spinner_;
+};
+
+// The global capture combination: the combination in a key recorder, a "Restablecer" button
+// and a line that says whether it is active or why not. Each combination the user types into
+// the recorder (modifiers and one key) goes to `onChange`; the screen then shows the
+// combination really in effect with setState.
+class HotkeySettingCard final : public QWidget {
+    Q_OBJECT
+public:
+    HotkeySettingCard(std::function<void(const QKeyCombination&)> onChange,
+                      std::function<void()> onReset, QWidget* parent = nullptr);
+
+    // `shown`: the combination in the recorder; `enabled`: whether it can be changed here.
+    void setState(const QString& shown, const QString& statusText, bool enabled);
+
+    QKeySequenceEdit* editor() const { return editor_; }
+    QPushButton* resetButton() const { return resetButton_; }
+    QString statusText() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QKeySequenceEdit* editor_;
+    QPushButton* resetButton_;
+    QLabel* status_;
+    std::function<void(const QKeyCombination&)> onChange_;
 };
 
 } // namespace zorbel

@@ -66,4 +66,18 @@ void AppSettingsService::setQrOutputFolder(const QString& folder) {
     setFolder(qrKey, folder);
 }
 
+QString AppSettingsService::getCaptureHotkey() {
+    const std::optional<QString> stored = Platform::preferences().readString(captureHotkeyKey);
+    if (stored) {
+        const std::optional<QKeyCombination> combination = hotkeyFromText(*stored);
+        if (combination && hotkeyCombinationFrom(*combination))
+            return hotkeyText(*combination);
+    }
+    return defaultCaptureHotkey();
+}
+
+void AppSettingsService::setCaptureHotkey(const QString& combination) {
+    Platform::preferences().writeString(captureHotkeyKey, combination);
+}
+
 } // namespace zorbel

@@ -13,6 +13,8 @@ public:
     static inline const QString pdfKey = QStringLiteral("pdf_output_folder");
     static inline const QString compressKey = QStringLiteral("compress_output_folder");
     static inline const QString qrKey = QStringLiteral("qr_output_folder");
+    // The combination that starts a capture from anywhere, as "Ctrl+Shift+X".
+    static inline const QString captureHotkeyKey = QStringLiteral("snip_capture_hotkey");
 
     static QString getSnipOutputFolder();
     static void setSnipOutputFolder(const QString& folder);
@@ -29,6 +31,11 @@ public:
     static QString getQrOutputFolder();
     static void setQrOutputFolder(const QString& folder);
     static QString defaultQrFolder();
+
+    // The stored capture combination when it is one a global key can use, else the default.
+    static QString getCaptureHotkey();
+    static void setCaptureHotkey(const QString& combination);
+    static QString defaultCaptureHotkey() { return QStringLiteral("Ctrl+Shift+X"); }
 
     static QString getFolder(const QString& key, const QString& defaultPath);
     static void setFolder(const QString& key, const QString& path);

@@ -1,9 +1,12 @@
 #include "components/animated_switcher.h"
 #include "layout/app_shell.h"
 #include "layout/sidebar.h"
+#include "modules/snip/snip_screen.h"
 #include "screens/dashboard_screen.h"
 #include "support/fakes.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QTest>
 
@@ -38,6 +41,8 @@ private Q_SLOTS:
     void eachModuleOpensItsScreen();
     void quickCardsOpenEveryToolUnderItsSidebarName();
     void sidebarEntriesOpenFromTheKeyboard();
+    void captureKeyOpensSnipAndStartsOneCapture();
+    void captureKeyWaitsForAnOpenDialog();
 
 private:
     QWidget* shown() const { return shell_->content()->current(); }
@@ -225,6 +230,35 @@ void AppShellTest::sidebarEntriesOpenFromTheKeyboard() {
     qr->setFocus(Qt::TabFocusReason);
     QTest::keyClick(qr, Qt::Key_Space);
     QTRY_COMPARE(shell_->currentModule(), AppModule::qr);
+}
+
+void AppShellTest::captureKeyOpensSnipAndStartsOneCapture() {
+    shell_->openModule(AppModule::qr);
+    platform_->globalHotkey->press();
+    QTRY_COMPARE(shell_->currentModule(), AppModule::snip);
+    QVERIFY(shell_->sidebar()->item(AppModule::snip)->isSelected());
+    auto* snip = qobject_cast<SnipScreen*>(shown());
+    QVERIFY(snip);
+    QVERIFY(snip->session()->preparing());
+    QCOMPARE(platform_->windowManager->calls.count(QStringLiteral("hide")), 1);
+
+    // A second press while that capture is under way changes nothing.
+    platform_->globalHotkey->press();
+    QTest::qWait(20);
+    QCOMPARE(shown(), snip);
+    QCOMPARE(platform_->windowManager->calls.count(QStringLiteral("hide")), 1);
+}
+
+void AppShellTest::captureKeyWaitsForAnOpenDialog() {
+    shell_->openModule(AppModule::settings);
+    QDialog dialog(shell_.get());
+    dialog.setModal(true);
+    dialog.show();
+    QTRY_VERIFY(QApplication::activeModalWidget());
+    platform_->globalHotkey->press();
+    QTest::qWait(20);
+    QCOMPARE(shell_->currentModule(), AppModule::settings);
+    QVERIFY(!platform_->windowManager->calls.contains(QStringLiteral("hide")));
 }
 
 QTEST_MAIN(AppShellTest)

@@ -5,6 +5,8 @@
 #include "support/fake_zorbel_api.h"
 #include "support/fakes.h"
 
+#include <QKeySequenceEdit>
+#include <QLabel>
 #include <QTest>
 
 using namespace zorbel;
@@ -72,6 +74,10 @@ private Q_SLOTS:
     void downloadUpdate_data();
     void downloadUpdate();
     void openedFromTheShell();
+    void captureHotkey_data();
+    void captureHotkey();
+    void captureHotkeyTakenAtStart();
+    void captureHotkeyUnavailable();
 
 private:
     std::unique_ptr<testing::FakePlatform> platform_;
@@ -340,6 +346,103 @@ void SettingsScreenTest::openedFromTheShell() {
     QVERIFY(screen);
     QCOMPARE(screen->folderCards()[2]->folderText(),
              QStringLiteral("/home/ana/Pictures/ZorbelTools/Compress"));
+}
+
+void SettingsScreenTest::captureHotkey_data() {
+    QTest::addColumn<QKeyCombination>("typed");
+    QTest::addColumn<QString>("takenByOther");
+    QTest::addColumn<QString>("active"); // afterwards, also what is stored and shown
+    QTest::addColumn<QString>("status");
+
+    const QString stillActive = QStringLiteral(" Sigue activa Ctrl+Shift+X.");
+    QTest::newRow("free") << QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_S) << ""
+                          << "Ctrl+Alt+S"
+                          << "Activa: pulsa Ctrl+Alt+S en cualquier programa para una nueva "
+                             "captura.";
+    QTest::newRow("meta and a function key")
+        << QKeyCombination(Qt::MetaModifier, Qt::Key_F9) << ""
+        << "Meta+F9"
+        << "Activa: pulsa Meta+F9 en cualquier programa para una nueva captura.";
+    QTest::newRow("taken") << QKeyCombination(Qt::ControlModifier | Qt::AltModifier, Qt::Key_S)
+                           << "Ctrl+Alt+S"
+                           << "Ctrl+Shift+X"
+                           << "La combinación Ctrl+Alt+S ya la usa otro programa." + stillActive;
+    QTest::newRow("no ctrl, alt or meta")
+        << QKeyCombination(Qt::ShiftModifier, Qt::Key_S) << ""
+        << "Ctrl+Shift+X"
+        << "La combinación Shift+S no lleva Ctrl, Alt ni Meta." + stillActive;
+    QTest::newRow("key not for global use")
+        << QKeyCombination(Qt::ControlModifier, Qt::Key_Left) << ""
+        << "Ctrl+Shift+X"
+        << "La combinación Ctrl+Left no se puede usar: elige una letra, un número o una tecla "
+           "de F1 a F24." +
+               stillActive;
+}
+
+// The row as the user drives it: a combination typed into the recorder, then "Restablecer".
+void SettingsScreenTest::captureHotkey() {
+    QFETCH(QKeyCombination, typed);
+    QFETCH(QString, takenByOther);
+    QFETCH(QString, active);
+    QFETCH(QString, status);
+    testing::FakeGlobalHotkey& hotkey = *platform_->globalHotkey;
+    hotkey.setCombination(QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_X));
+    if (!takenByOther.isEmpty())
+        hotkey.takeByOther(takenByOther);
+    SettingsScreen screen;
+    screen.show();
+    HotkeySettingCard* card = screen.hotkeyCard();
+    QCOMPARE(card->statusText(), QStringLiteral("Activa: pulsa Ctrl+Shift+X en cualquier "
+                                                "programa para una nueva captura."));
+
+    QTest::keyClick(card->editor(), typed.key(), typed.keyboardModifiers());
+    QTRY_COMPARE(card->statusText(), status);
+    QCOMPARE(hotkeyText(*hotkey.combination()), active);
+    QCOMPARE(card->editor()->keySequence().toString(QKeySequence::PortableText), active);
+    const auto& values = platform_->preferences->values;
+    QCOMPARE(values.value(AppSettingsService::captureHotkeyKey, QStringLiteral("Ctrl+Shift+X")),
+             active);
+
+    QTest::mouseClick(card->resetButton(), Qt::LeftButton);
+    QCOMPARE(hotkeyText(*hotkey.combination()), QStringLiteral("Ctrl+Shift+X"));
+    QCOMPARE(AppSettingsService::getCaptureHotkey(), QStringLiteral("Ctrl+Shift+X"));
+    QCOMPARE(card->editor()->keySequence().toString(QKeySequence::PortableText),
+             QStringLiteral("Ctrl+Shift+X"));
+}
+
+void SettingsScreenTest::captureHotkeyTakenAtStart() {
+    // Stored Ctrl+Alt+C, which another program held when Zorbel Tools started.
+    platform_->preferences->values.insert(AppSettingsService::captureHotkeyKey,
+                                          QStringLiteral("Ctrl+Alt+C"));
+    platform_->globalHotkey->takeByOther(QStringLiteral("Ctrl+Alt+C"));
+    QCOMPARE(platform_->globalHotkey->setCombination(
+                 *hotkeyFromText(AppSettingsService::getCaptureHotkey())),
+             HotkeyResult::taken);
+    SettingsScreen screen;
+    QCOMPARE(screen.hotkeyCard()->statusText(),
+             QStringLiteral("La combinación Ctrl+Alt+C ya la usa otro programa. Elige otra."));
+    QVERIFY(screen.hotkeyCard()->editor()->isEnabled());
+
+    screen.changeCaptureHotkey(QKeyCombination(Qt::ControlModifier, Qt::Key_F12));
+    QCOMPARE(platform_->preferences->values.value(AppSettingsService::captureHotkeyKey),
+             QStringLiteral("Ctrl+F12"));
+
+    // A store that refuses the write: the key works now, and the row says it was not kept.
+    platform_->preferences->failWrites = true;
+    screen.changeCaptureHotkey(QKeyCombination(Qt::AltModifier, Qt::Key_1));
+    QCOMPARE(hotkeyText(*platform_->globalHotkey->combination()), QStringLiteral("Alt+1"));
+    QVERIFY(screen.hotkeyCard()->statusText().endsWith(QStringLiteral(
+        "No se pudo guardar: al volver a abrir Zorbel Tools se usará la anterior.")));
+}
+
+void SettingsScreenTest::captureHotkeyUnavailable() {
+    platform_->globalHotkey->availableHere = false;
+    SettingsScreen screen;
+    QVERIFY(!screen.hotkeyCard()->editor()->isEnabled());
+    QVERIFY(!screen.hotkeyCard()->resetButton()->isEnabled());
+    QVERIFY(screen.hotkeyCard()->statusText().startsWith(
+        QStringLiteral("Las combinaciones globales no están disponibles en esta sesión")));
+    QVERIFY(platform_->globalHotkey->grabs.isEmpty());
 }
 
 QTEST_MAIN(SettingsScreenTest)

@@ -248,6 +248,17 @@ BOOL fakeCloseClipboard() {
     return 1;
 }
 
+// The capture tests register no hot keys; these only record the call.
+BOOL fakeRegisterHotKey(HWND, int, UINT, UINT) {
+    fake->calls << QStringLiteral("RegisterHotKey");
+    return 1;
+}
+
+BOOL fakeUnregisterHotKey(HWND, int) {
+    fake->calls << QStringLiteral("UnregisterHotKey");
+    return 1;
+}
+
 const Api fakeApi = {
     fakeGetSystemMetrics, fakeGetDC,
     fakeReleaseDC,        fakeCreateCompatibleDC,
@@ -258,6 +269,7 @@ const Api fakeApi = {
     fakeGlobalUnlock,     fakeGlobalFree,
     fakeOpenClipboard,    fakeEmptyClipboard,
     fakeSetClipboardData, fakeCloseClipboard,
+    fakeRegisterHotKey,   fakeUnregisterHotKey,
 };
 
 } // namespace

@@ -67,6 +67,21 @@ void FakeWindowManager::simulateUnmaximize() {
     }
 }
 
+bool FakeGlobalHotkey::grab(const HotkeyCombination& combination) {
+    Qt::KeyboardModifiers modifiers;
+    if (combination.modifiers & hotkeyShift)
+        modifiers |= Qt::ShiftModifier;
+    if (combination.modifiers & hotkeyControl)
+        modifiers |= Qt::ControlModifier;
+    if (combination.modifiers & hotkeyAlt)
+        modifiers |= Qt::AltModifier;
+    if (combination.modifiers & hotkeyMeta)
+        modifiers |= Qt::MetaModifier;
+    const QString text = hotkeyText(QKeyCombination(modifiers, Qt::Key(combination.key)));
+    grabs << text;
+    return !taken.contains(text);
+}
+
 FakePlatform::FakePlatform() {
     auto prefs = std::make_unique<FakePreferencesStore>();
     auto folders = std::make_unique<FakeUserFolders>(QStringLiteral("/home/ana"));
@@ -74,18 +89,21 @@ FakePlatform::FakePlatform() {
     auto files = std::make_unique<FakeFileManager>();
     auto pickers = std::make_unique<FakeFileDialogs>();
     auto windows = std::make_unique<FakeWindowManager>();
+    auto hotkey = std::make_unique<FakeGlobalHotkey>();
     preferences = prefs.get();
     userFolders = folders.get();
     urlLauncher = urls.get();
     fileManager = files.get();
     dialogs = pickers.get();
     windowManager = windows.get();
+    globalHotkey = hotkey.get();
     Platform::setPreferences(std::move(prefs));
     Platform::setUserFolders(std::move(folders));
     Platform::setUrlLauncher(std::move(urls));
     Platform::setFileManager(std::move(files));
     Platform::setDialogs(std::move(pickers));
     Platform::setWindowManager(std::move(windows));
+    Platform::setGlobalHotkey(std::move(hotkey));
 }
 
 FakePlatform::~FakePlatform() {

@@ -115,6 +115,23 @@ private:
     QRect normal_{0, 0, 800, 600};
 };
 
+// A global key without a keyboard: combinations in `taken` belong to another program, press()
+// plays the key. `grabs` records each registration ("Ctrl+Shift+X") and "release".
+class FakeGlobalHotkey final : public GlobalHotkey {
+public:
+    bool available() const override { return availableHere; }
+    void press() { notifyPressed(); }
+    // The combination another program holds.
+    void takeByOther(const QString& combination) { taken << combination; }
+    QStringList taken;
+    QStringList grabs;
+    bool availableHere = true;
+
+protected:
+    bool grab(const HotkeyCombination& combination) override;
+    void release() override { grabs << QStringLiteral("release"); }
+};
+
 // Registers fakes for every facility and drops them again on destruction.
 struct FakePlatform {
     FakePlatform();
@@ -125,6 +142,7 @@ struct FakePlatform {
     FakeFileManager* fileManager;
     FakeFileDialogs* dialogs;
     FakeWindowManager* windowManager;
+    FakeGlobalHotkey* globalHotkey;
 };
 
 // Loads the embedded fonts and theme once for widget tests.

@@ -126,6 +126,11 @@ void SnipSession::startAreaCapture() {
     });
 }
 
+void SnipSession::startCaptureFromKey() {
+    if (!captureInProgress())
+        startAreaCapture();
+}
+
 void SnipSession::captureDesktop(const VirtualScreenInfo& desktop) {
     try {
         // Kept in the captured pixel order (Format_RGB32): the overlay paints it without a

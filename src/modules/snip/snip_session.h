@@ -67,6 +67,9 @@ public:
     void loadOutputFolder();
     // "Nueva captura". Does nothing while an overlay is shown or a capture is being prepared.
     void startAreaCapture();
+    // The global capture key: "Nueva captura" with the same steps and statuses, unless a capture
+    // is already under way (being prepared, selecting, or saving its crop): then nothing.
+    void startCaptureFromKey();
     // The overlay's finished drag, in overlay coordinates with the overlay's size. Under 10 × 10
     // overlay pixels (or with no frozen desktop) it cancels. Ignored while a crop is saving.
     void finishSelection(const QRectF& selection, const QSizeF& overlaySize);
@@ -92,6 +95,7 @@ public:
     bool preparing() const { return preparing_; }
     // True from an accepted selection until its crop is saved and copied, or has failed.
     bool finishing() const { return finishing_; }
+    bool captureInProgress() const { return overlayShown_ || preparing_ || finishing_; }
 
 Q_SIGNALS:
     // The state changed; the screen redraws.
