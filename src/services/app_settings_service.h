@@ -13,6 +13,9 @@ public:
     static inline const QString pdfKey = QStringLiteral("pdf_output_folder");
     static inline const QString compressKey = QStringLiteral("compress_output_folder");
     static inline const QString qrKey = QStringLiteral("qr_output_folder");
+    // Compress's "Conservar original si crece" chip: "true" or "false"; off unless stored "true".
+    static inline const QString compressKeepOriginalKey =
+        QStringLiteral("compress_keep_original_if_larger");
 
     static QString getSnipOutputFolder();
     static void setSnipOutputFolder(const QString& folder);
@@ -25,6 +28,9 @@ public:
     static QString getCompressOutputFolder();
     static void setCompressOutputFolder(const QString& folder);
     static QString defaultCompressFolder();
+
+    static bool getCompressKeepOriginalIfLarger();
+    static void setCompressKeepOriginalIfLarger(bool on);
 
     static QString getQrOutputFolder();
     static void setQrOutputFolder(const QString& folder);
