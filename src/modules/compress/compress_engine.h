@@ -89,7 +89,7 @@ struct BatchTotals {
 BatchTotals batchTotals(const QList<CompressResult>& results);
 
 // The batch's line, always starting with "Ahorro total: ": the saving over what the originals
-// weighed, e.g. "Ahorro total: 12.4 MB de 30.1 MB (41.2 %)"; when the outputs weigh as much or
+// weighed, e.g. "Ahorro total: 12.40 MB de 30.10 MB (41.2 %)"; when the outputs weigh as much or
 // more, "ninguno" and both sizes (no negative saving); when nothing was written, that.
 QString totalsText(const BatchTotals& totals);
 // True when the written outputs weigh more than their inputs.
