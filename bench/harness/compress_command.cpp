@@ -15,7 +15,8 @@ namespace {
 int usage(const QString& problem) {
     printError(problem);
     printError(QStringLiteral("Uso: zorbel-bench compress [--mode highQuality|balanced|"
-                              "maxCompression] [--smart on|off] --out-dir CARPETA ARCHIVO..."));
+                              "maxCompression] [--smart on|off] [--keep-original-if-larger] "
+                              "--out-dir CARPETA ARCHIVO..."));
     return 2;
 }
 
@@ -24,6 +25,7 @@ int usage(const QString& problem) {
 int runCompressCommand(const QStringList& args) {
     CompressMode mode = CompressMode::balanced;
     bool smart = true;
+    bool keepOriginalIfLarger = false;
     QString outDir;
     QStringList files;
     for (int i = 0; i < args.size(); ++i) {
@@ -44,6 +46,8 @@ int runCompressCommand(const QStringList& args) {
             if (value != QLatin1String("on") && value != QLatin1String("off"))
                 return usage(QStringLiteral("--smart espera on u off, no %1").arg(value));
             smart = value == QLatin1String("on");
+        } else if (arg == QLatin1String("--keep-original-if-larger")) {
+            keepOriginalIfLarger = true;
         } else if (arg == QLatin1String("--out-dir") && hasValue) {
             outDir = args[++i];
         } else if (arg == QLatin1String("--")) {
@@ -65,7 +69,7 @@ int runCompressCommand(const QStringList& args) {
     QEventLoop loop;
     QList<CompressResult> results;
     QString failure;
-    auto* batch = new CompressBatch(files, mode, smart, outDir);
+    auto* batch = new CompressBatch(files, mode, smart, outDir, keepOriginalIfLarger);
     QObject::connect(batch, &CompressBatch::completed, &loop,
                      [&](const QList<CompressResult>& done) {
                          results = done;
@@ -89,6 +93,7 @@ int runCompressCommand(const QStringList& args) {
                               QString::number(result.originalBytes),
                               QString::number(result.compressedBytes), result.outputPath}
                       .join(QLatin1Char('\t')));
+    printLine(totalsText(batchTotals(results)));
     printLine(totalLine(results.size(), QStringLiteral("files"), seconds));
     return 0;
 }

@@ -62,6 +62,16 @@ void AppSettingsService::setPdfOutputFolder(const QString& folder) {
 void AppSettingsService::setCompressOutputFolder(const QString& folder) {
     setFolder(compressKey, folder);
 }
+bool AppSettingsService::getCompressKeepOriginalIfLarger() {
+    const std::optional<QString> stored =
+        Platform::preferences().readString(compressKeepOriginalKey);
+    return stored && stored->trimmed() == QLatin1String("true");
+}
+void AppSettingsService::setCompressKeepOriginalIfLarger(bool on) {
+    Platform::preferences().writeString(compressKeepOriginalKey,
+                                        on ? QStringLiteral("true") : QStringLiteral("false"));
+}
+
 void AppSettingsService::setQrOutputFolder(const QString& folder) {
     setFolder(qrKey, folder);
 }

@@ -15,6 +15,9 @@ public:
     static inline const QString qrKey = QStringLiteral("qr_output_folder");
     // The combination that starts a capture from anywhere, as "Ctrl+Shift+X".
     static inline const QString captureHotkeyKey = QStringLiteral("snip_capture_hotkey");
+    // Compress's "Conservar original si crece" chip: "true" or "false"; off unless stored "true".
+    static inline const QString compressKeepOriginalKey =
+        QStringLiteral("compress_keep_original_if_larger");
 
     static QString getSnipOutputFolder();
     static void setSnipOutputFolder(const QString& folder);
@@ -27,6 +30,9 @@ public:
     static QString getCompressOutputFolder();
     static void setCompressOutputFolder(const QString& folder);
     static QString defaultCompressFolder();
+
+    static bool getCompressKeepOriginalIfLarger();
+    static void setCompressKeepOriginalIfLarger(bool on);
 
     static QString getQrOutputFolder();
     static void setQrOutputFolder(const QString& folder);

@@ -10,6 +10,7 @@
 #include "components/toggle_chip.h"
 #include "layout/app_shell.h"
 #include "modules/compress/compress_screen.h"
+#include "modules/compress/compress_session.h"
 #include "modules/pdf/pdf_screen.h"
 #include "modules/pdf/pdf_session.h"
 #include "modules/qr/qr_screen.h"
@@ -36,7 +37,7 @@ Q_DECLARE_METATYPE(zorbel::AppModule)
 namespace {
 
 // A screen to look at: a module, for PDF one of its tools; `inner`: the terms page over Help,
-// QR's style settings.
+// QR's style settings, Compress after a batch.
 struct Target {
     AppModule module;
     int pdfTool = -1;
@@ -51,6 +52,7 @@ const std::pair<const char*, Target> targets[] = {
     {"pdf extraer", {AppModule::pdf, int(PdfToolMode::extractPages)}},
     {"pdf separar", {AppModule::pdf, int(PdfToolMode::splitPdf)}},
     {"compress", {AppModule::compress}},
+    {"compress tras lote", {AppModule::compress, -1, true}},
     {"qr", {AppModule::qr}},
     {"qr configuración", {AppModule::qr, -1, true}},
     {"ayuda", {AppModule::help}},
@@ -63,6 +65,31 @@ const std::pair<const char*, Target> targets[] = {
 Q_DECLARE_METATYPE(Target)
 
 namespace {
+
+// A finished batch on the compress screen: a written row, one that grew, one unreadable and a
+// kept original, with the totals line they give.
+void showFinishedBatch(CompressSession& session) {
+    const auto result = [](bool ok, qint64 original, qint64 compressed, const QString& path) {
+        CompressResult r;
+        r.name = path.section(QLatin1Char('/'), -1);
+        r.kind = QStringLiteral("Foto");
+        r.ok = ok;
+        r.originalBytes = original;
+        r.compressedBytes = compressed;
+        r.outputPath = ok ? path : QStringLiteral("No se pudo leer la imagen");
+        return r;
+    };
+    session.files = {QStringLiteral("/f/playa.jpg"), QStringLiteral("/f/icono.png"),
+                     QStringLiteral("/f/nota.png"), QStringLiteral("/f/ya_comprimida.jpg")};
+    session.results = {result(true, 31'000'000, 3'000'000, QStringLiteral("/o/playa.jpg")),
+                       result(true, 900, 4'000, QStringLiteral("/o/icono.jpg")),
+                       result(false, 40, 0, {}), result(false, 2'000, 5'000, {})};
+    session.results[3].keptOriginal = true;
+    session.results[3].outputPath = keptOriginalText;
+    session.status = QStringLiteral("Compresión finalizada. 2 archivo(s) procesado(s). 1 "
+                                    "original(es) conservado(s).");
+    Q_EMIT session.changed();
+}
 
 // The window with the shell, opened on one screen.
 class Window {
@@ -77,6 +104,8 @@ public:
         screen_ = shell_->content()->current();
         if (auto* pdf = qobject_cast<PdfScreen*>(screen_); pdf && target.pdfTool >= 0)
             pdf->session().setMode(PdfToolMode(target.pdfTool));
+        if (auto* compress = qobject_cast<CompressScreen*>(screen_); compress && target.inner)
+            showFinishedBatch(*compress->session());
         if (auto* qr = qobject_cast<QrScreen*>(screen_); qr && target.inner)
             QTest::mouseClick(qr->settingsButton(), Qt::LeftButton);
         if (qobject_cast<HelpScreen*>(screen_) && target.inner) {

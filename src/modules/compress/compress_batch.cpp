@@ -10,9 +10,10 @@
 
 namespace zorbel {
 
-CompressBatch::CompressBatch(QStringList files, CompressMode mode, bool smart, QString outputFolder)
-    : files_(std::move(files)), mode_(mode), smart_(smart), outputFolder_(std::move(outputFolder)) {
-}
+CompressBatch::CompressBatch(QStringList files, CompressMode mode, bool smart, QString outputFolder,
+                             bool keepOriginalIfLarger)
+    : files_(std::move(files)), mode_(mode), smart_(smart), outputFolder_(std::move(outputFolder)),
+      keepOriginalIfLarger_(keepOriginalIfLarger) {}
 
 CompressBatch::~CompressBatch() = default;
 
@@ -52,8 +53,9 @@ void CompressBatch::dispatchNext() {
         const QString input = files_[index];
         JobRunner::run(
             JobPool::cpu, this,
-            [input, output = outputs_[index], mode = mode_, smart = smart_] {
-                return compressFile(input, output, mode, smart);
+            [input, output = outputs_[index], mode = mode_, smart = smart_,
+             keep = keepOriginalIfLarger_] {
+                return compressFile(input, output, mode, smart, keep);
             },
             [this, index](CompressResult result) {
                 finishOne(index, Outcome{std::move(result), {}});

@@ -26,7 +26,10 @@ namespace zorbel {
 class CompressBatch : public QObject {
     Q_OBJECT
 public:
-    CompressBatch(QStringList files, CompressMode mode, bool smart, QString outputFolder);
+    // With `keepOriginalIfLarger`, an output that would be larger than its input is not written
+    // (see compressFile).
+    CompressBatch(QStringList files, CompressMode mode, bool smart, QString outputFolder,
+                  bool keepOriginalIfLarger = false);
     ~CompressBatch() override;
 
     // Starts the run; call once, after connecting to the signals.
@@ -53,6 +56,7 @@ private:
     CompressMode mode_;
     bool smart_;
     QString outputFolder_;
+    bool keepOriginalIfLarger_;
     std::vector<std::optional<Outcome>> outcomes_;
     int nextToStart_ = 0;
     int inFlight_ = 0;

@@ -204,6 +204,47 @@ QString resultSummary(const CompressResult& result) {
            outcome;
 }
 
+BatchTotals batchTotals(const QList<CompressResult>& results) {
+    BatchTotals totals;
+    for (const CompressResult& result : results) {
+        if (!result.ok)
+            continue;
+        ++totals.written;
+        totals.originalBytes += result.originalBytes;
+        totals.compressedBytes += result.compressedBytes;
+    }
+    return totals;
+}
+
+bool totalsGrew(const BatchTotals& totals) {
+    return totals.written > 0 && totals.compressedBytes > totals.originalBytes;
+}
+
+QString totalsText(const BatchTotals& totals) {
+    const QString before = formatBytes(totals.originalBytes);
+    const QString after = formatBytes(totals.compressedBytes);
+    if (totals.written == 0 || totals.originalBytes <= 0)
+        return QStringLiteral("Ahorro total: ningún archivo escrito");
+    if (totals.compressedBytes == totals.originalBytes)
+        return QStringLiteral("Ahorro total: ninguno; los resultados ocupan lo mismo (%1)")
+            .arg(before);
+    if (totalsGrew(totals)) {
+        const qint64 tenths = roundHalfUp((totals.compressedBytes - totals.originalBytes) * 1000,
+                                          totals.originalBytes);
+        return QStringLiteral("Ahorro total: ninguno; los resultados ocupan %1 frente a %2 "
+                              "(+%3.%4 %)")
+            .arg(after, before)
+            .arg(tenths / 10)
+            .arg(tenths % 10);
+    }
+    const qint64 saved = totals.originalBytes - totals.compressedBytes;
+    const qint64 tenths = std::min<qint64>(999, roundHalfUp(saved * 1000, totals.originalBytes));
+    return QStringLiteral("Ahorro total: %1 de %2 (%3.%4 %)")
+        .arg(formatBytes(saved), before)
+        .arg(tenths / 10)
+        .arg(tenths % 10);
+}
+
 namespace {
 
 // What the decoders of a batch's workers may hold at once besides their images.
@@ -215,7 +256,7 @@ MemoryBudget& decoderScratchBudget() {
 } // namespace
 
 CompressResult compressFile(const QString& inputPath, const QString& outputPath, CompressMode mode,
-                            bool smart) {
+                            bool smart, bool keepOriginalIfLarger) {
     CompressResult result;
     result.name = fileNameOf(inputPath);
     result.kind = kinds::photo;
@@ -261,8 +302,13 @@ CompressResult compressFile(const QString& inputPath, const QString& outputPath,
         throw AppError(
             QStringLiteral("No hay memoria suficiente para comprimir %1.").arg(result.name));
     }
-    writeFileAtomically(outputPath, jpeg);
     result.compressedBytes = jpeg.size();
+    if (keepOriginalIfLarger && result.compressedBytes > result.originalBytes) {
+        result.outputPath = keptOriginalText;
+        result.keptOriginal = true;
+        return result;
+    }
+    writeFileAtomically(outputPath, jpeg);
     result.outputPath = outputPath;
     result.ok = true;
     return result;

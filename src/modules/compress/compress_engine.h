@@ -19,9 +19,12 @@ struct CompressResult {
     QString name;               // the input's file name, extension included
     qint64 originalBytes = 0;   // bytes read from the input
     qint64 compressedBytes = 0; // bytes of the JPEG written; 0 when the input was unreadable
-    QString outputPath;         // the JPEG written, or "No se pudo leer la imagen"
+    QString outputPath;         // the JPEG written, or the reason nothing was written
     bool ok = false;            // a JPEG was written
     QString kind;               // one of the kind labels
+    // Nothing was written because the JPEG would have been larger than the input (only when
+    // asked for); `compressedBytes` is then the size it would have had.
+    bool keptOriginal = false;
 
     friend bool operator==(const CompressResult&, const CompressResult&) = default;
 };
@@ -72,6 +75,26 @@ int mergeImageFiles(QStringList& files, const QStringList& added);
 // of the listing. An empty list when the folder is missing.
 QStringList listFolderImages(const QString& folder);
 
+// The reason of a result whose output was not written because it would have grown.
+inline const QString keptOriginalText =
+    QStringLiteral("Original conservado: el resultado era mayor");
+
+// Sizes over the results of a batch whose JPEG was written; unreadable inputs and kept
+// originals are left out.
+struct BatchTotals {
+    int written = 0;
+    qint64 originalBytes = 0;
+    qint64 compressedBytes = 0;
+};
+BatchTotals batchTotals(const QList<CompressResult>& results);
+
+// The batch's line, always starting with "Ahorro total: ": the saving over what the originals
+// weighed, e.g. "Ahorro total: 12.40 MB de 30.10 MB (41.2 %)"; when the outputs weigh as much or
+// more, "ninguno" and both sizes (no negative saving); when nothing was written, that.
+QString totalsText(const BatchTotals& totals);
+// True when the written outputs weigh more than their inputs.
+bool totalsGrew(const BatchTotals& totals);
+
 // Saving text: "NN.N% menos", clamped to 0..99.9; for an output larger than its input the
 // growth, "+NN.N% más"; "-" for a failed or empty result.
 QString reductionText(const CompressResult& result);
@@ -87,8 +110,9 @@ QString resultSummary(const CompressResult& result);
 // scaled down is sampled while it decodes, never held at full size), drops the bytes, encodes
 // and writes the JPEG atomically, so at most one image is held at a time. An input no
 // decoder recognises gives a result with ok = false. Throws AppError on a read, decode, encode
-// or write failure.
+// or write failure. With `keepOriginalIfLarger`, a JPEG larger than the input is not written at
+// all (decided on the encoded bytes, before the write) and the result has `keptOriginal` set.
 CompressResult compressFile(const QString& inputPath, const QString& outputPath, CompressMode mode,
-                            bool smart);
+                            bool smart, bool keepOriginalIfLarger = false);
 
 } // namespace zorbel

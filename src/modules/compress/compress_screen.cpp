@@ -41,11 +41,28 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     auto* column = new QVBoxLayout(controls);
     column->setContentsMargins(16, 18, 16, 18);
     column->setSpacing(10);
-    column->addWidget(
+    // The heading, with the "Conservar original si crece" chip at its right: the mode row has
+    // no room left for it on the restored window.
+    auto* headingRow = new QHBoxLayout;
+    headingRow->setSpacing(12);
+    auto* headingText = new QVBoxLayout;
+    headingText->setSpacing(10);
+    headingText->addWidget(
         makeLabel(QStringLiteral("Comprimir imágenes"), theme::white, 18, QFont::Bold, controls));
-    column->addWidget(
+    QLabel* intro =
         makeLabel(QStringLiteral("Reduce el peso de imágenes manteniendo los originales intactos."),
-                  theme::mutedText, 14, QFont::Normal, controls));
+                  theme::mutedText, 14, QFont::Normal, controls);
+    intro->setWordWrap(true);
+    headingText->addWidget(intro);
+    headingRow->addLayout(headingText, 1);
+    keepOriginalChip_ = new ToggleChip(QStringLiteral("Conservar original si crece"),
+                                       QStringLiteral("shield"), controls);
+    keepOriginalChip_->setToolTip(
+        QStringLiteral("No guarda el resultado cuando ocuparía más que la imagen original."));
+    connect(keepOriginalChip_, &ToggleChip::clicked, this,
+            [this](bool on) { session_->setKeepOriginalIfLarger(on); });
+    headingRow->addWidget(keepOriginalChip_, 0, Qt::AlignTop | Qt::AlignRight);
+    column->addLayout(headingRow);
 
     dropZone_ =
         new DropZone(QStringLiteral("image_search"), QStringLiteral("Arrastra imágenes aquí"),
@@ -101,10 +118,21 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     column->addWidget(outputLine_);
     layout->addWidget(controls);
 
-    // File list card.
+    // File list card, with the last run's totals close under it (hidden until a run completes).
+    auto* listArea = new QWidget(this);
+    auto* listColumn = new QVBoxLayout(listArea);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->setSpacing(6);
     list_ = new FileListCard(QStringLiteral("No hay imágenes seleccionadas"), theme::mutedText,
-                             true, 0, this);
-    layout->addWidget(list_, 1);
+                             true, 0, listArea);
+    // The list takes the height the rest leaves, never less than its minimum, whatever its rows
+    // would like: more rows scroll inside it instead of pushing the status line off the page.
+    list_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    listColumn->addWidget(list_, 1);
+    totalsLine_ = new ElidedLabel({}, 1, theme::mutedText, 13, QFont::DemiBold, listArea);
+    totalsLine_->setVisible(false);
+    listColumn->addWidget(totalsLine_);
+    layout->addWidget(listArea, 1);
 
     // Status bar.
     statusLine_ = new StatusLine(QStringLiteral("Abrir salida"), this);
@@ -113,6 +141,7 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
 
     connect(session_, &CompressSession::changed, this, &CompressScreen::refresh);
     session_->loadOutputFolder();
+    session_->loadKeepOriginalIfLarger();
 }
 
 CompressScreen::~CompressScreen() = default;
@@ -166,6 +195,8 @@ void CompressScreen::refresh() {
     }
     smartChip_->setChecked(session.smart);
     smartChip_->setEnabled(!busy);
+    keepOriginalChip_->setChecked(session.keepOriginalIfLarger);
+    keepOriginalChip_->setEnabled(!busy);
     addImagesButton_->setEnabled(!busy);
     addFolderButton_->setEnabled(!busy);
     outputFolderButton_->setEnabled(!busy);
@@ -181,6 +212,10 @@ void CompressScreen::refresh() {
                          QStringLiteral("%1/%2").arg(session.processed).arg(session.total));
     statusLine_->setText(session.status);
     statusLine_->setOpenPath(session.outputFolder);
+    const QString totals = session.totalsLine();
+    totalsLine_->setText(totals);
+    totalsLine_->setColor(session.totalsGrew() ? theme::warningAmber : theme::mutedText);
+    totalsLine_->setVisible(!totals.isEmpty());
 
     if (!listBuilt_ || session.files != shownFiles_ || session.results != shownResults_)
         rebuildList();
@@ -211,7 +246,8 @@ QWidget* CompressScreen::makeRow(int index, QWidget* parent) {
     if (index < shownResults_.size()) {
         const CompressResult& result = shownResults_[index];
         row.subtitle->setText(resultSummary(result));
-        row.subtitle->setColor(!result.ok           ? theme::errorRed
+        row.subtitle->setColor(result.keptOriginal  ? theme::warningAmber
+                               : !result.ok         ? theme::errorRed
                                : outputGrew(result) ? theme::warningAmber
                                                     : theme::mutedText);
         // The reason stays readable when a narrow row cuts the line short.
@@ -226,6 +262,8 @@ QWidget* CompressScreen::makeRow(int index, QWidget* parent) {
         row.statusIcon =
             result.ok
                 ? makeIconLabel(QStringLiteral("check_circle"), theme::successGreen, 22, row.widget)
+            : result.keptOriginal
+                ? makeIconLabel(QStringLiteral("info"), theme::warningAmber, 22, row.widget)
                 : makeIconLabel(QStringLiteral("error"), theme::errorRed, 22, row.widget);
         fileRow->addTrailing(row.statusIcon);
     } else {

@@ -52,6 +52,7 @@ public:
     DropZone* dropZone() const { return dropZone_; }
     QPushButton* modeButton(CompressMode value) const { return modeButtons_[int(value)]; }
     ToggleChip* smartChip() const { return smartChip_; }
+    ToggleChip* keepOriginalChip() const { return keepOriginalChip_; }
     QPushButton* addImagesButton() const { return addImagesButton_; }
     QPushButton* addFolderButton() const { return addFolderButton_; }
     QPushButton* outputFolderButton() const { return outputFolderButton_; }
@@ -61,6 +62,7 @@ public:
     ProgressRing* progressRing() const;
     ElidedLabel* statusLabel() const;
     ElidedLabel* outputLine() const { return outputLine_; }
+    ElidedLabel* totalsLine() const { return totalsLine_; }
     CompareDialog* compareDialog() const { return compareDialog_; }
     int rowCount() const { return int(rows_.size()); }
     // Parts of row i; the buttons and icon are null where the row has none.
@@ -84,6 +86,7 @@ private:
     DropZone* dropZone_ = nullptr;
     QPushButton* modeButtons_[3] = {};
     ToggleChip* smartChip_ = nullptr;
+    ToggleChip* keepOriginalChip_ = nullptr;
     QPushButton* addImagesButton_ = nullptr;
     QPushButton* addFolderButton_ = nullptr;
     QPushButton* outputFolderButton_ = nullptr;
@@ -91,6 +94,7 @@ private:
     QPushButton* clearButton_ = nullptr;
     ElidedLabel* outputLine_ = nullptr;
     FileListCard* list_ = nullptr;
+    ElidedLabel* totalsLine_ = nullptr;
     StatusLine* statusLine_ = nullptr;
     CompressSession* session_ = nullptr;
     std::vector<Row> rows_;

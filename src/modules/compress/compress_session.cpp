@@ -33,6 +33,15 @@ void CompressSession::loadOutputFolder() {
     Q_EMIT changed();
 }
 
+void CompressSession::loadKeepOriginalIfLarger() {
+    try {
+        keepOriginalIfLarger = AppSettingsService::getCompressKeepOriginalIfLarger();
+    } catch (const AppError&) {
+        keepOriginalIfLarger = false;
+    }
+    Q_EMIT changed();
+}
+
 void CompressSession::selectImages() {
     if (busy)
         return;
@@ -165,7 +174,7 @@ void CompressSession::compressImages() {
 
     // The batch outlives the session if need be; connections made with `this` as receiver are
     // cut when the session goes, so a late result changes nothing.
-    auto* batch = new CompressBatch(files, mode, smart, folder);
+    auto* batch = new CompressBatch(files, mode, smart, folder, keepOriginalIfLarger);
     connect(batch, &CompressBatch::progressed, this, [this](int done, int count) {
         processed = done;
         status = QStringLiteral("Comprimiendo %1 de %2 imagen(es)...").arg(done).arg(count);
@@ -175,11 +184,16 @@ void CompressSession::compressImages() {
         results = done;
         const auto written =
             std::count_if(done.begin(), done.end(), [](const CompressResult& r) { return r.ok; });
+        const auto kept = std::count_if(done.begin(), done.end(),
+                                        [](const CompressResult& r) { return r.keptOriginal; });
         const auto last =
             std::find_if(done.rbegin(), done.rend(), [](const CompressResult& r) { return r.ok; });
         if (last != done.rend())
             lastOutputPath = last->outputPath;
         status = QStringLiteral("Compresión finalizada. %1 archivo(s) procesado(s).").arg(written);
+        // Kept originals are no processed files; saying how many keeps the count explained.
+        if (kept > 0)
+            status += QStringLiteral(" %1 original(es) conservado(s).").arg(kept);
         busy = false;
         Q_EMIT changed();
     });
@@ -205,8 +219,28 @@ void CompressSession::setSmart(bool value) {
     Q_EMIT changed();
 }
 
+void CompressSession::setKeepOriginalIfLarger(bool value) {
+    if (busy)
+        return;
+    keepOriginalIfLarger = value;
+    try {
+        AppSettingsService::setCompressKeepOriginalIfLarger(value);
+    } catch (const AppError& error) {
+        status = QStringLiteral("Error: ") + error.text();
+    }
+    Q_EMIT changed();
+}
+
 bool CompressSession::canCompare(int index) const {
     return index >= 0 && index < results.size() && index < files.size() && results[index].ok;
+}
+
+QString CompressSession::totalsLine() const {
+    return results.isEmpty() ? QString() : totalsText(batchTotals(results));
+}
+
+bool CompressSession::totalsGrew() const {
+    return zorbel::totalsGrew(batchTotals(results));
 }
 
 } // namespace zorbel

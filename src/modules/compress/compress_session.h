@@ -12,12 +12,12 @@ class QWidget;
 namespace zorbel {
 
 // The state and user actions of the `compress` module, without widgets: the selection, the
-// mode and "Inteligente" switch, the output folder, and one compression batch at a time.
-// Every operation runs on the session's thread and announces each change of state with
-// `changed()`. While `busy`, every action that would change `files`, `results`, `mode`, `smart`
-// or `outputFolder` does nothing (the running batch reads `files`); `openOutputFolder` still
-// works. Dialogs and the file manager are reached through Platform; their failures become the
-// status text, except the file manager's, which is not reported.
+// mode, the "Inteligente" and "Conservar original si crece" switches, the output folder, and one
+// compression batch at a time. Every operation runs on the session's thread and announces each
+// change of state with `changed()`. While `busy`, every action that would change `files`,
+// `results`, `mode`, `smart` or `outputFolder` does nothing (the running batch reads `files`);
+// `openOutputFolder` still works. Dialogs and the file manager are reached through Platform; their
+// failures become the status text, except the file manager's, which is not reported.
 //
 // A batch is not owned by the session: destroying the session lets it finish writing its
 // files, and its progress and results are dropped.
@@ -34,6 +34,9 @@ public:
     QList<CompressResult> results; // of the last completed run; entry i belongs to files entry i
     CompressMode mode = CompressMode::balanced;
     bool smart = true;
+    // "Conservar original si crece": an output that would be larger than its input is not
+    // written. Remembered in the settings store.
+    bool keepOriginalIfLarger = false;
     QString outputFolder; // empty: none yet
     bool busy = false;
     int processed = 0; // results produced so far in the current run; kept after it
@@ -46,6 +49,9 @@ public:
     // Reads the stored output folder (or its default). A store that cannot be read leaves the
     // folder empty, so it is asked for when a batch starts.
     void loadOutputFolder();
+    // Reads the remembered "Conservar original si crece" choice; off when the store cannot be
+    // read.
+    void loadKeepOriginalIfLarger();
     // Asks for images with the file-open dialog and adds them (addImageFiles).
     void selectImages();
     // Appends the accepted paths not yet selected; an empty list changes nothing, status
@@ -68,9 +74,17 @@ public:
     void compressImages();
     void setMode(CompressMode value);
     void setSmart(bool value);
+    // Sets the choice for the next batches and remembers it; a store that refuses the write is
+    // reported, and the choice still holds for this session.
+    void setKeepOriginalIfLarger(bool value);
 
     // Whether row `index` has a written output to compare with its source.
     bool canCompare(int index) const;
+    // The line of the last completed run ("Ahorro total: ..."), over the files it wrote; empty
+    // while there are no results (before a run, during one, after `clear` or a failed run).
+    QString totalsLine() const;
+    // Whether that run's outputs weigh more than their inputs.
+    bool totalsGrew() const;
 
 Q_SIGNALS:
     void changed();

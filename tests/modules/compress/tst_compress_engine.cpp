@@ -5,8 +5,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <tuple>
 
 using namespace zorbel;
 using namespace zorbel::testing;
@@ -27,6 +30,10 @@ private Q_SLOTS:
     void sizeAndSavingTexts();
     void resultLines_data();
     void resultLines();
+    void batchTotalsLine_data();
+    void batchTotalsLine();
+    void keepOriginalWhenTheOutputWouldGrow_data();
+    void keepOriginalWhenTheOutputWouldGrow();
     void intakeRules_data();
     void intakeRules();
     void mergeSkipsDuplicatesByExactPath();
@@ -218,6 +225,10 @@ void CompressEngineTest::resultLines_data() {
     QTest::newRow("unreadable, empty file")
         << false << qint64(0) << qint64(0) << "No se pudo leer la imagen"
         << "Foto • - → - • No se pudo leer la imagen" << false;
+    QTest::newRow("original kept") << false << qint64(1024) << qint64(2994) << keptOriginalText
+                                   << "Foto • 1.0 KB → 2.9 KB • Original conservado: el "
+                                      "resultado era mayor"
+                                   << false;
 }
 
 void CompressEngineTest::resultLines() {
@@ -236,6 +247,96 @@ void CompressEngineTest::resultLines() {
     result.outputPath = outputPath;
     QCOMPARE(resultSummary(result), line);
     QCOMPARE(outputGrew(result), grew);
+}
+
+namespace {
+
+// Result rows from (ok, original, compressed) triples; a row that is not ok with a size is a kept
+// original.
+QList<CompressResult> resultRows(std::initializer_list<std::tuple<bool, qint64, qint64>> rows) {
+    QList<CompressResult> results;
+    for (const auto& [ok, original, compressed] : rows) {
+        CompressResult result;
+        result.ok = ok;
+        result.originalBytes = original;
+        result.compressedBytes = compressed;
+        result.keptOriginal = !ok && compressed > 0;
+        results << result;
+    }
+    return results;
+}
+
+} // namespace
+
+void CompressEngineTest::batchTotalsLine_data() {
+    QTest::addColumn<QList<CompressResult>>("results");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("grew");
+    constexpr qint64 mb = 1024 * 1024;
+    QTest::newRow("saving") << resultRows({{true, 20 * mb, 10 * mb}, {true, 10 * mb, 7 * mb}})
+                            << "Ahorro total: 13.00 MB de 30.00 MB (43.3 %)" << false;
+    QTest::newRow("unreadable and kept rows are left out")
+        << resultRows({{true, 4096, 1024}, {false, 2048, 0}, {false, 1000, 5000}})
+        << "Ahorro total: 3.0 KB de 4.0 KB (75.0 %)" << false;
+    QTest::newRow("one growing file among smaller ones")
+        << resultRows({{true, 4096, 1024}, {true, 1024, 2048}})
+        << "Ahorro total: 2.0 KB de 5.0 KB (40.0 %)" << false;
+    QTest::newRow("outputs larger in all")
+        << resultRows({{true, 2048, 1024}, {true, 1024, 3072}})
+        << "Ahorro total: ninguno; los resultados ocupan 4.0 KB frente a 3.0 KB (+33.3 %)" << true;
+    QTest::newRow("same size") << resultRows({{true, 2048, 2048}})
+                               << "Ahorro total: ninguno; los resultados ocupan lo mismo (2.0 KB)"
+                               << false;
+    QTest::newRow("saving rounds half up")
+        << resultRows({{true, 2000, 1999}}) << "Ahorro total: 0.0 KB de 2.0 KB (0.1 %)" << false;
+    QTest::newRow("nothing written") << resultRows({{false, 2048, 0}, {false, 1000, 5000}})
+                                     << "Ahorro total: ningún archivo escrito" << false;
+}
+
+void CompressEngineTest::batchTotalsLine() {
+    QFETCH(QList<CompressResult>, results);
+    QFETCH(QString, line);
+    QFETCH(bool, grew);
+    const BatchTotals totals = batchTotals(results);
+    QCOMPARE(totalsText(totals), line);
+    QCOMPARE(totalsGrew(totals), grew);
+}
+
+void CompressEngineTest::keepOriginalWhenTheOutputWouldGrow_data() {
+    QTest::addColumn<int>("inputQuality");
+    QTest::addColumn<bool>("keep");
+    QTest::addColumn<bool>("written");
+    // A small JPEG saved at quality 5 grows when encoded again at quality 82 without chroma
+    // subsampling; one saved at quality 100 shrinks.
+    QTest::newRow("grows, kept") << 5 << true << false;
+    QTest::newRow("grows, chip off") << 5 << false << true;
+    QTest::newRow("shrinks, chip on") << 100 << true << true;
+}
+
+void CompressEngineTest::keepOriginalWhenTheOutputWouldGrow() {
+    QFETCH(int, inputQuality);
+    QFETCH(bool, keep);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    const QString input = joinPath(dir.path(), QStringLiteral("ya_comprimida.jpg"));
+    QVERIFY(writeTestJpeg(input, 96, 64, inputQuality));
+    const QString output = joinPath(dir.path(), QStringLiteral("out.jpg"));
+    const CompressResult result = compressFile(input, output, CompressMode::balanced, false, keep);
+    QCOMPARE(result.ok, written);
+    QCOMPARE(result.keptOriginal, !written);
+    QCOMPARE(QFile::exists(output), written);
+    QCOMPARE(result.originalBytes, QFileInfo(input).size());
+    QVERIFY(result.compressedBytes > 0);
+    if (written) {
+        QCOMPARE(result.outputPath, output);
+        QCOMPARE(result.compressedBytes, QFileInfo(output).size());
+    } else {
+        QCOMPARE(result.outputPath, keptOriginalText);
+        QVERIFY(result.compressedBytes > result.originalBytes);
+        // Nothing at all is left in the folder: no output, no temporary file.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("ya_comprimida.jpg")});
+    }
 }
 
 void CompressEngineTest::intakeRules_data() {

@@ -1,3 +1,4 @@
+#include "modules/compress/compress_engine.h"
 #include "platform/files.h"
 #include "support/image_fixtures.h"
 
@@ -15,6 +16,7 @@ class CompressHarnessTest : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void printsOneLinePerInputThenTotal();
+    void keepOriginalIfLargerLeavesGrowingFilesUnwritten();
     void failedBatchExitsWithTheSpanishError();
 
 private:
@@ -40,18 +42,41 @@ void CompressHarnessTest::printsOneLinePerInputThenTotal() {
     QCOMPARE(run.exitCode, 0);
     const QStringList lines =
         QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.size(), 4);
     const QString output = joinPath(out, QStringLiteral("logo_compressed.jpg"));
     QCOMPARE(lines[0], QStringLiteral("logo.png\tLogo/Gráfico\ttrue\t%1\t%2\t%3")
                            .arg(QFile(photo).size())
                            .arg(QFile(output).size())
                            .arg(output));
     QCOMPARE(lines[1], QStringLiteral("nota.jpg\tFoto\tfalse\t4\t0\tNo se pudo leer la imagen"));
+    QCOMPARE(lines[2], totalsText(BatchTotals{1, QFile(photo).size(), QFile(output).size()}));
     QVERIFY2(QRegularExpression(QStringLiteral("^total: 2 files, \\d+\\.\\d{3} seconds$"))
-                 .match(lines[2])
+                 .match(lines[3])
                  .hasMatch(),
-             qPrintable(lines[2]));
+             qPrintable(lines[3]));
     QCOMPARE(identifySize(output), QStringLiteral("1600x80"));
+}
+
+void CompressHarnessTest::keepOriginalIfLargerLeavesGrowingFilesUnwritten() {
+    QTemporaryDir dir;
+    const QString tiny = joinPath(dir.path(), QStringLiteral("punto.png")); // grows as a JPEG
+    QVERIFY(writeTestPng(tiny, 4, 4));
+    const QString out = joinPath(dir.path(), QStringLiteral("out"));
+    const ToolRun run =
+        runTool(harness_, {QStringLiteral("compress"), QStringLiteral("--keep-original-if-larger"),
+                           QStringLiteral("--out-dir"), out, tiny});
+    QCOMPARE(run.exitCode, 0);
+    const QStringList lines =
+        QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    const QStringList fields = lines[0].split(QLatin1Char('\t'));
+    QCOMPARE(fields.size(), 6);
+    QCOMPARE(fields[2], QStringLiteral("false"));
+    QVERIFY(fields[4].toLongLong() > fields[3].toLongLong());
+    QCOMPARE(fields[5], QStringLiteral("Original conservado: el resultado era mayor"));
+    QCOMPARE(lines[1], QStringLiteral("Ahorro total: ningún archivo escrito"));
+    QVERIFY(lines[2].startsWith(QStringLiteral("total: 1 files, ")));
+    QVERIFY(!QFile::exists(joinPath(out, QStringLiteral("punto_compressed.jpg"))));
 }
 
 void CompressHarnessTest::failedBatchExitsWithTheSpanishError() {

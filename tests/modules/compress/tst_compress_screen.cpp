@@ -41,6 +41,7 @@ private Q_SLOTS:
     void busyClosesEveryIntakeAndButton();
     void rowsShowResultsAndCompareDialogShowsBothImages();
     void comparePaneShowsLoadingThenReducedThenFullImage();
+    void totalsLineFollowsRunsAndKeptOriginalsHaveTheirRow();
     void iconNamesHaveGlyphs_data();
     void iconNamesHaveGlyphs();
 };
@@ -302,12 +303,68 @@ void CompressScreenTest::comparePaneShowsLoadingThenReducedThenFullImage() {
     QVERIFY(!failing.hasImage());
 }
 
+void CompressScreenTest::totalsLineFollowsRunsAndKeptOriginalsHaveTheirRow() {
+    FakePlatform platform;
+    QTemporaryDir dir;
+    const QString photo = joinPath(dir.path(), QStringLiteral("vista.jpg")); // shrinks
+    const QString tiny = joinPath(dir.path(), QStringLiteral("punto.png"));  // grows as a JPEG
+    QVERIFY(writeTestJpeg(photo, 2400, 1600, 100));
+    QVERIFY(writeTestPng(tiny, 4, 4));
+    const QString out = joinPath(dir.path(), QStringLiteral("out"));
+    platform.preferences->values.insert(AppSettingsService::compressKey, out);
+    platform.preferences->values.insert(AppSettingsService::compressKeepOriginalKey,
+                                        QStringLiteral("true"));
+    CompressScreen screen;
+    CompressSession& session = *screen.session();
+    screen.resize(1100, 760);
+    screen.show();
+    QVERIFY(screen.keepOriginalChip()->isChecked()); // remembered
+    QVERIFY(screen.totalsLine()->isHidden());
+
+    session.addImageFiles({photo, tiny});
+    QTest::mouseClick(screen.compressButton(), Qt::LeftButton);
+    QVERIFY(!screen.keepOriginalChip()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QVERIFY(screen.keepOriginalChip()->isEnabled());
+    QVERIFY(!screen.totalsLine()->isHidden());
+    const CompressResult& written = session.results[0];
+    QCOMPARE(screen.totalsLine()->text(),
+             totalsText(BatchTotals{1, written.originalBytes, written.compressedBytes}));
+    QCOMPARE(screen.totalsLine()->color(), theme::mutedText);
+    QVERIFY(screen.totalsLine()->visibleLines() == QStringList{screen.totalsLine()->text()});
+    // The kept original: its reason in amber, nothing to compare, no file.
+    QVERIFY2(screen.rowSubtitle(1)->text().endsWith(
+                 QStringLiteral(" • Original conservado: el resultado era mayor")),
+             qPrintable(screen.rowSubtitle(1)->text()));
+    QCOMPARE(screen.rowSubtitle(1)->color(), theme::warningAmber);
+    QVERIFY(!screen.rowCompareButton(1)->isEnabled());
+    QVERIFY(!QFileInfo::exists(joinPath(out, QStringLiteral("punto_compressed.jpg"))));
+
+    // Chip off, only the growing file: it is written and the line turns amber.
+    QTest::mouseClick(screen.keepOriginalChip(), Qt::LeftButton);
+    QVERIFY(!session.keepOriginalIfLarger);
+    QCOMPARE(platform.preferences->values.value(AppSettingsService::compressKeepOriginalKey),
+             QStringLiteral("false"));
+    session.clear();
+    QVERIFY(screen.totalsLine()->isHidden());
+    session.addImageFiles({tiny});
+    session.compressImages();
+    QVERIFY(screen.totalsLine()->isHidden()); // a new run hides the last one's line
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QVERIFY(!screen.totalsLine()->isHidden());
+    QVERIFY2(screen.totalsLine()->text().startsWith(
+                 QStringLiteral("Ahorro total: ninguno; los resultados ocupan ")),
+             qPrintable(screen.totalsLine()->text()));
+    QCOMPARE(screen.totalsLine()->color(), theme::warningAmber);
+    QVERIFY(QFileInfo::exists(joinPath(out, QStringLiteral("punto_compressed.jpg"))));
+}
+
 void CompressScreenTest::iconNamesHaveGlyphs_data() {
     QTest::addColumn<QString>("name");
     for (const char* name :
          {"add_photo_alternate", "folder", "folder_copy", "compress", "cleaning_services", "image",
           "close", "compare", "check_circle", "error", "folder_open", "auto_awesome",
-          "image_search", "toggle_on", "toggle_off"})
+          "image_search", "toggle_on", "toggle_off", "shield", "info"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

@@ -22,6 +22,7 @@ private Q_SLOTS:
     void addImageFilesMergesAcceptedNewPaths();
     void folderDialogsAndSimpleActions();
     void runWithUnreadableFileInTheMiddle();
+    void keepOriginalChipIsRememberedAndSkipsGrowingOutputs();
     void busyIgnoresEveryChange();
     void emptySelectionAndMissingFolder();
     void destroyingTheSessionLetsTheBatchFinish();
@@ -160,11 +161,81 @@ void CompressSessionTest::runWithUnreadableFileInTheMiddle() {
     const CompressResult& wide = session.results[2];
     QCOMPARE(identifySize(wide.outputPath), QStringLiteral("1920x320"));
     QCOMPARE(session.lastOutputPath, wide.outputPath);
+    // The totals are those of the two written files; the unreadable one is left out.
+    const BatchTotals totals{2, session.results[0].originalBytes + wide.originalBytes,
+                             session.results[0].compressedBytes + wide.compressedBytes};
+    QCOMPARE(session.totalsLine(), totalsText(totals));
+    QVERIFY(session.totalsLine().startsWith(QStringLiteral("Ahorro total: ")));
 
-    // Adding after a run keeps the results.
+    // Adding after a run keeps the results and their totals.
     session.addImageFiles({QStringLiteral("/n/x.png"), QStringLiteral("/n/y.png")});
     QCOMPARE(session.results.size(), 3);
     QCOMPARE(session.files.size(), 5);
+    QCOMPARE(session.totalsLine(), totalsText(totals));
+    session.clear();
+    QVERIFY(session.totalsLine().isEmpty());
+}
+
+void CompressSessionTest::keepOriginalChipIsRememberedAndSkipsGrowingOutputs() {
+    FakePlatform platform;
+    QTemporaryDir dir;
+    // The first grows when encoded again (saved at quality 5), the second shrinks.
+    const QStringList inputs{joinPath(dir.path(), QStringLiteral("crece.jpg")),
+                             joinPath(dir.path(), QStringLiteral("foto.jpg"))};
+    QVERIFY(writeTestJpeg(inputs[0], 96, 64, 5));
+    QVERIFY(writeTestJpeg(inputs[1], 2400, 1600, 100));
+    const QString out = joinPath(dir.path(), QStringLiteral("salida"));
+    platform.preferences->values.insert(AppSettingsService::compressKey, out);
+
+    CompressSession session;
+    session.loadKeepOriginalIfLarger();
+    QVERIFY(!session.keepOriginalIfLarger); // off until chosen
+    session.loadOutputFolder();
+    session.addImageFiles(inputs);
+
+    // Off: both written, the growing one included.
+    session.compressImages();
+    QVERIFY(session.totalsLine().isEmpty()); // reset while the batch runs
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QCOMPARE(session.status, QStringLiteral("Compresión finalizada. 2 archivo(s) procesado(s)."));
+    QVERIFY(session.results[0].ok && session.results[1].ok);
+    const QString grown = joinPath(out, QStringLiteral("crece_compressed.jpg"));
+    QVERIFY(QFile::exists(grown));
+    QVERIFY(outputGrew(session.results[0]));
+    QVERIFY(QFile::remove(grown));
+
+    // On: remembered in the store, and a fresh session reads it back.
+    session.setKeepOriginalIfLarger(true);
+    QCOMPARE(platform.preferences->values.value(AppSettingsService::compressKeepOriginalKey),
+             QStringLiteral("true"));
+    CompressSession reopened;
+    reopened.loadKeepOriginalIfLarger();
+    QVERIFY(reopened.keepOriginalIfLarger);
+
+    session.compressImages();
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QCOMPARE(session.status, QStringLiteral("Compresión finalizada. 1 archivo(s) procesado(s). 1 "
+                                            "original(es) conservado(s)."));
+    const CompressResult& kept = session.results[0];
+    QVERIFY(!kept.ok && kept.keptOriginal);
+    QCOMPARE(kept.outputPath, keptOriginalText);
+    QVERIFY(!QFile::exists(grown));
+    QVERIFY(!session.canCompare(0) && session.canCompare(1));
+    QCOMPARE(session.lastOutputPath, session.results[1].outputPath);
+    // Only the written file counts in the totals.
+    const CompressResult& written = session.results[1];
+    QCOMPARE(session.totalsLine(),
+             totalsText(BatchTotals{1, written.originalBytes, written.compressedBytes}));
+    QVERIFY(!session.totalsGrew());
+
+    session.setKeepOriginalIfLarger(false);
+    QCOMPARE(platform.preferences->values.value(AppSettingsService::compressKeepOriginalKey),
+             QStringLiteral("false"));
+    // A store that refuses the write is reported; the choice holds for this session.
+    platform.preferences->failWrites = true;
+    session.setKeepOriginalIfLarger(true);
+    QVERIFY(session.keepOriginalIfLarger);
+    QVERIFY(session.status.startsWith(QStringLiteral("Error: ")));
 }
 
 void CompressSessionTest::busyIgnoresEveryChange() {
@@ -192,8 +263,11 @@ void CompressSessionTest::busyIgnoresEveryChange() {
     session.clear();
     session.setMode(CompressMode::highQuality);
     session.setSmart(false);
+    session.setKeepOriginalIfLarger(true);
     session.chooseOutputFolder();
     QVERIFY(platform.dialogs->lastConfirmText.isEmpty()); // no dialog was opened
+    QVERIFY(!session.keepOriginalIfLarger);
+    QVERIFY(!platform.preferences->values.contains(AppSettingsService::compressKeepOriginalKey));
     QCOMPARE(session.files, inputs);
     QCOMPARE(session.mode, CompressMode::balanced);
     QVERIFY(session.smart);
