@@ -197,84 +197,181 @@ int removeStaleTemporaryFiles(const QString& folder) {
     return removed;
 }
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes) {
-    const QString temporary = temporaryPathFor(path);
+namespace {
+
+// Once this many bytes are written and not yet on disk, the disk is asked to start taking them,
+// so that the flush at the end has little left to wait for.
+constexpr qint64 writebackStep = 1 << 20;
+
+} // namespace
+
+AtomicFileWriter::AtomicFileWriter(const QString& path)
+    : path_(path), temporary_(temporaryPathFor(path)) {
     const auto createFailed = [&](const QString& reason) {
-        return AppError(QStringLiteral("No se pudo crear el archivo %1: %2").arg(path, reason));
-    };
-    const auto writeFailed = [&](const QString& reason) {
-        return AppError(QStringLiteral("No se pudo escribir el archivo %1: %2").arg(path, reason));
+        return AppError(QStringLiteral("No se pudo crear el archivo %1: %2").arg(path_, reason));
     };
 #ifdef Q_OS_WIN
-    const std::wstring nativeTemporary = nativePath(temporary);
-    HANDLE file = CreateFileW(nativeTemporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE file = CreateFileW(nativePath(temporary_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         throw createFailed(lastSystemError());
-    const auto fail = [&](bool open) {
-        const QString reason = lastSystemError();
-        if (open)
-            CloseHandle(file);
-        DeleteFileW(nativeTemporary.c_str());
-        return writeFailed(reason);
-    };
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const DWORD chunk = DWORD(std::min<qint64>(bytes.size() - done, 1 << 30));
-        DWORD written = 0;
-        if (!WriteFile(file, bytes.constData() + done, chunk, &written, nullptr))
-            throw fail(true);
-        if (written == 0) {
-            SetLastError(ERROR_DISK_FULL); // nothing stored and no error: the disk is full
-            throw fail(true);
-        }
-        done += written;
-    }
-    if (!FlushFileBuffers(file))
-        throw fail(true);
-    if (!CloseHandle(file))
-        throw fail(false);
-    if (!MoveFileExW(nativeTemporary.c_str(), nativePath(path).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw fail(false);
+    file_ = file;
 #else
-    const QByteArray nativeTemporary = nativePath(temporary);
-    const int fd =
-        ::open(nativeTemporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    fd_ = ::open(nativePath(temporary_).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
         // The folder itself is gone (removed while a batch ran): say that, not "no such file".
         if (errno == ENOENT)
             throw createFailed(QStringLiteral("La carpeta de destino ya no existe"));
         throw createFailed(lastSystemError());
     }
-    // errno is read right where a call fails: anything run in between may change it.
-    const auto fail = [&](bool open) {
-        const QString reason = lastSystemError();
-        if (open)
-            ::close(fd);
-        ::unlink(nativeTemporary.constData());
-        return writeFailed(reason);
-    };
+#endif
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    discard();
+}
+
+// Closes and removes the temporary file, if it is still there.
+void AtomicFileWriter::discard() {
+#ifdef Q_OS_WIN
+    if (file_) {
+        CloseHandle(HANDLE(file_));
+        file_ = nullptr;
+        DeleteFileW(nativePath(temporary_).c_str());
+    }
+#else
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+        ::unlink(nativePath(temporary_).constData());
+    }
+#endif
+}
+
+// errno (or the last error) is read right where a call failed: anything run in between may
+// change it.
+void AtomicFileWriter::fail() {
+    const QString reason = lastSystemError();
+    discard();
+    throw AppError(QStringLiteral("No se pudo escribir el archivo %1: %2").arg(path_, reason));
+}
+
+void AtomicFileWriter::write(const char* data, qint64 size) {
     qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+    while (done < size) {
+#ifdef Q_OS_WIN
+        const DWORD chunk = DWORD(std::min<qint64>(size - done, 1 << 30));
+        DWORD written = 0;
+        if (!file_ || !WriteFile(HANDLE(file_), data + done, chunk, &written, nullptr))
+            fail();
+        if (written == 0) {
+            SetLastError(ERROR_DISK_FULL); // nothing stored and no error: the disk is full
+            fail();
+        }
+#else
+        if (fd_ < 0) {
+            errno = EBADF;
+            fail();
+        }
+        const ssize_t written = ::write(fd_, data + done, size_t(size - done));
         if (written < 0 && errno == EINTR)
             continue;
         if (written < 0)
-            throw fail(true);
+            fail();
         if (written == 0) {
             errno = ENOSPC; // a write that stores nothing without an error: the disk is full
-            throw fail(true);
+            fail();
+        }
+#endif
+        done += written;
+    }
+    size_ += size;
+    unsynced_ += size;
+#ifdef Q_OS_LINUX
+    if (unsynced_ >= writebackStep) {
+        // Only a request: the data is flushed for certain in commit().
+        sync_file_range(fd_, size_ - unsynced_, unsynced_, SYNC_FILE_RANGE_WRITE);
+        unsynced_ = 0;
+    }
+#endif
+}
+
+void AtomicFileWriter::overwrite(qint64 offset, const QByteArray& bytes) {
+    if (offset < 0 || offset + bytes.size() > size_)
+        throw AppError(QStringLiteral("No se pudo escribir el archivo %1.").arg(path_));
+#ifdef Q_OS_WIN
+    OVERLAPPED at{};
+    at.Offset = DWORD(quint64(offset) & 0xffffffffu);
+    at.OffsetHigh = DWORD(quint64(offset) >> 32);
+    DWORD written = 0;
+    if (!file_ || !WriteFile(HANDLE(file_), bytes.constData(), DWORD(bytes.size()), &written, &at))
+        fail();
+    if (written != DWORD(bytes.size())) {
+        SetLastError(ERROR_DISK_FULL);
+        fail();
+    }
+    LARGE_INTEGER end{};
+    end.QuadPart = size_;
+    if (!SetFilePointerEx(HANDLE(file_), end, nullptr, FILE_BEGIN))
+        fail();
+#else
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::pwrite(fd_, bytes.constData() + done, size_t(bytes.size() - done),
+                                         off_t(offset + done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = ENOSPC;
+            fail();
         }
         done += written;
     }
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS)
-        throw fail(true);
-    if (::close(fd) != 0)
-        throw fail(false);
-    if (::rename(nativeTemporary.constData(), nativePath(path).constData()) != 0)
-        throw fail(false);
 #endif
+}
+
+void AtomicFileWriter::commit() {
+#ifdef Q_OS_WIN
+    if (!file_ || !FlushFileBuffers(HANDLE(file_)))
+        fail();
+    const BOOL closed = CloseHandle(HANDLE(file_));
+    file_ = nullptr;
+    const auto failClosed = [&] {
+        const QString reason = lastSystemError();
+        DeleteFileW(nativePath(temporary_).c_str());
+        return AppError(QStringLiteral("No se pudo escribir el archivo %1: %2").arg(path_, reason));
+    };
+    if (!closed)
+        throw failClosed();
+    if (!MoveFileExW(nativePath(temporary_).c_str(), nativePath(path_).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw failClosed();
+#else
+    if (fd_ < 0) {
+        errno = EBADF;
+        fail();
+    }
+    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
+        fail();
+    const int closed = ::close(fd_);
+    fd_ = -1;
+    const auto failClosed = [&] {
+        const QString reason = lastSystemError();
+        ::unlink(nativePath(temporary_).constData());
+        return AppError(QStringLiteral("No se pudo escribir el archivo %1: %2").arg(path_, reason));
+    };
+    if (closed != 0)
+        throw failClosed();
+    if (::rename(nativePath(temporary_).constData(), nativePath(path_).constData()) != 0)
+        throw failClosed();
+#endif
+}
+
+void writeFileAtomically(const QString& path, const QByteArray& bytes) {
+    AtomicFileWriter file(path);
+    file.write(bytes);
+    file.commit();
 }
 
 void readWholeFileInto(const QString& path, const QString& shownName,

@@ -29,6 +29,41 @@ void prepareOutputFolder(const QString& folder);
 // disk says so).
 void writeFileAtomically(const QString& path, const QByteArray& bytes);
 
+// A file written piece by piece under a temporary name in the target's folder (as for
+// writeFileAtomically) and put in place by commit(), so that a large output never has to be held
+// in memory whole. Until commit() succeeds the target is untouched; a writer destroyed before
+// that removes its temporary file. Every failure throws AppError as writeFileAtomically does.
+class AtomicFileWriter {
+public:
+    explicit AtomicFileWriter(const QString& path);
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+    ~AtomicFileWriter();
+
+    void write(const char* data, qint64 size);
+    void write(const QByteArray& bytes) { write(bytes.constData(), bytes.size()); }
+    // Replaces bytes already written, from `offset` on; the end of the file stays where it is.
+    void overwrite(qint64 offset, const QByteArray& bytes);
+    qint64 size() const { return size_; }
+
+    // Flushes the file to disk and renames it over the target.
+    void commit();
+
+private:
+    [[noreturn]] void fail();
+    void discard();
+
+    QString path_;
+    QString temporary_;
+    qint64 size_ = 0;
+    qint64 unsynced_ = 0; // bytes written since the disk last was asked to take them
+#ifdef Q_OS_WIN
+    void* file_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
 // Whether `name` (a file name, no folder) is one of writeFileAtomically's temporary files:
 // ".zorbel-<process id>-<number>.tmp". No output or input of the tools has such a name.
 bool isTemporaryFileName(const QString& name);

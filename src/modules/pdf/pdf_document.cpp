@@ -41,15 +41,6 @@ AppError memoryError() {
     return AppError(QStringLiteral("No hay memoria suficiente para procesar el documento."));
 }
 
-// Stream data handed to the writer straight from `bytes` (shared, not copied).
-std::function<void(Pipeline*)> dataOf(const QByteArray& bytes) {
-    return [bytes](Pipeline* pipeline) {
-        pipeline->write(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                        size_t(bytes.size()));
-        pipeline->finish();
-    };
-}
-
 // Collects the writer's output straight into a QByteArray, with room for `expected` bytes
 // reserved up front.
 class ByteArrayPipeline final : public Pipeline {
@@ -102,10 +93,6 @@ void settleAppearances(QPDFObjectHandle page) {
             }
         }
     }
-}
-
-QString number(double value) {
-    return QString::number(value, 'f', 4);
 }
 
 } // namespace
@@ -321,7 +308,6 @@ struct PdfBuilder::Impl {
     QPDF qpdf;
     std::unique_ptr<QPDFAcroFormDocumentHelper> form;
     PDFVersion version{1, 3};
-    int images = 0;
     qint64 expectedBytes = 0; // a guess at the saved size, to reserve the output once
 };
 
@@ -391,108 +377,6 @@ Placement fitOnA4(double shownWidth, double shownHeight) {
     placement.x = a4Margin + (boxWidth - placement.width) / 2;
     placement.y = a4Margin + (boxHeight - placement.height) / 2;
     return placement;
-}
-
-void PdfBuilder::addImagePage(const PdfImage& image) {
-    try {
-        QPDF& q = d->qpdf;
-        const bool quarterTurn = image.orientation >= 5 && image.orientation <= 8;
-        const double shownWidth = quarterTurn ? image.height : image.width;
-        const double shownHeight = quarterTurn ? image.width : image.height;
-        const Placement at = fitOnA4(shownWidth, shownHeight);
-
-        QPDFObjectHandle xobject = QPDFObjectHandle::newStream(&q);
-        xobject.replaceStreamData(
-            dataOf(image.data),
-            QPDFObjectHandle::newName(image.jpeg ? "/DCTDecode" : "/FlateDecode"),
-            QPDFObjectHandle::newNull());
-        QPDFObjectHandle dict = xobject.getDict();
-        dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-        dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-        dict.replaceKey("/Width", QPDFObjectHandle::newInteger(image.width));
-        dict.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height));
-        dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-        dict.replaceKey("/ColorSpace",
-                        QPDFObjectHandle::newName(image.components == 1   ? "/DeviceGray"
-                                                  : image.components == 4 ? "/DeviceCMYK"
-                                                                          : "/DeviceRGB"));
-        if (image.components == 4 && image.invertedCmyk)
-            dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
-        if (!image.alpha.isEmpty()) {
-            QPDFObjectHandle mask = QPDFObjectHandle::newStream(&q);
-            mask.replaceStreamData(dataOf(image.alpha), QPDFObjectHandle::newName("/FlateDecode"),
-                                   QPDFObjectHandle::newNull());
-            QPDFObjectHandle maskDict = mask.getDict();
-            maskDict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-            maskDict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-            maskDict.replaceKey("/Width", QPDFObjectHandle::newInteger(image.width));
-            maskDict.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height));
-            maskDict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-            maskDict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
-            dict.replaceKey("/SMask", mask);
-            if (d->version < PDFVersion(1, 4))
-                d->version = PDFVersion(1, 4);
-        }
-
-        // The image's unit square mapped onto the placement, turned and mirrored as the
-        // EXIF orientation says (sample row 0 is the top of the unit square).
-        const double w = at.width, h = at.height, x = at.x, y = at.y;
-        double m[6];
-        switch (image.orientation) {
-        case 2:
-            m[0] = -w, m[1] = 0, m[2] = 0, m[3] = h, m[4] = x + w, m[5] = y;
-            break;
-        case 3:
-            m[0] = -w, m[1] = 0, m[2] = 0, m[3] = -h, m[4] = x + w, m[5] = y + h;
-            break;
-        case 4:
-            m[0] = w, m[1] = 0, m[2] = 0, m[3] = -h, m[4] = x, m[5] = y + h;
-            break;
-        case 5:
-            m[0] = 0, m[1] = -h, m[2] = -w, m[3] = 0, m[4] = x + w, m[5] = y + h;
-            break;
-        case 6:
-            m[0] = 0, m[1] = -h, m[2] = w, m[3] = 0, m[4] = x, m[5] = y + h;
-            break;
-        case 7:
-            m[0] = 0, m[1] = h, m[2] = w, m[3] = 0, m[4] = x, m[5] = y;
-            break;
-        case 8:
-            m[0] = 0, m[1] = h, m[2] = -w, m[3] = 0, m[4] = x + w, m[5] = y;
-            break;
-        default:
-            m[0] = w, m[1] = 0, m[2] = 0, m[3] = h, m[4] = x, m[5] = y;
-            break;
-        }
-        QString content = QStringLiteral("q");
-        for (double value : m)
-            content += QLatin1Char(' ') + number(value);
-        content += QStringLiteral(" cm /Im1 Do Q\n");
-
-        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-        QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
-        xobjects.replaceKey("/Im1", xobject);
-        resources.replaceKey("/XObject", xobjects);
-
-        QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
-        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-        page.replaceKey(
-            "/MediaBox",
-            QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
-                QPDFObjectHandle::newInteger(0), QPDFObjectHandle::newInteger(0),
-                QPDFObjectHandle::newReal(a4Width, 4), QPDFObjectHandle::newReal(a4Height, 4)}));
-        page.replaceKey("/Resources", resources);
-        page.replaceKey("/Contents", q.newStream(content.toStdString()));
-        q.addPage(q.makeIndirectObject(page), false);
-        ++d->images;
-        d->expectedBytes += image.data.size() + image.alpha.size() + 1024;
-    } catch (const AppError&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw memoryError();
-    } catch (const std::exception&) {
-        throw AppError(QStringLiteral("No se pudo añadir la imagen al PDF."));
-    }
 }
 
 QByteArray PdfBuilder::save() {

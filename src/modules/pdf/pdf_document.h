@@ -97,9 +97,6 @@ public:
     // Links to pages that are not copied before them lead nowhere.
     void copyPage(PdfSource& source, qint64 index);
 
-    // Appends an A4 portrait page showing `image` upright and fitted (see fitOnA4).
-    void addImagePage(const PdfImage& image);
-
     qint64 pageCount() const;
 
     // The whole document as bytes, stream data kept as it was, without encryption.

@@ -4,6 +4,7 @@
 #include "models/file_text.h"
 #include "modules/pdf/page_selection.h"
 #include "modules/pdf/pdf_document.h"
+#include "modules/pdf/pdf_image_writer.h"
 #include "modules/pdf/pdf_images.h"
 #include "modules/pdf/pdf_naming.h"
 #include "platform/files.h"
@@ -228,8 +229,6 @@ qint64 extractPdfPages(const QString& path, const QString& selection, const QStr
 }
 
 void mergePdfFiles(const QStringList& paths, const QString& target) {
-    // The sources are taken apart once the document is saved, in the background: copies share
-    // small values with their sources, so none goes while the target is in use.
     struct Opened {
         std::shared_ptr<pdf::PdfSource> source;
         std::optional<AppError> error;
@@ -244,46 +243,51 @@ void mergePdfFiles(const QStringList& paths, const QString& target) {
         }
         return opened;
     };
-    // All sources are read and prepared on pool threads, in list order, while the main loop
-    // copies the pages of those that are ready.
-    std::vector<QFuture<Opened>> opening;
-    for (const QString& path : paths)
-        opening.push_back(QtConcurrent::run(open, path));
-    const auto stopOpening = [&](size_t from) {
-        for (size_t j = from; j < opening.size(); ++j)
-            opening[j].cancel();
-        for (size_t j = from; j < opening.size(); ++j)
-            opening[j].waitForFinished();
+    // The sources are read and prepared on pool threads, in list order and a few ahead of the
+    // one whose pages the main loop copies, so that only those are held at once.
+    constexpr size_t ahead = 2;
+    std::deque<QFuture<Opened>> opening;
+    qsizetype next = 0;
+    const auto openMore = [&] {
+        while (next < paths.size() && opening.size() <= ahead)
+            opening.push_back(QtConcurrent::run(open, paths[next++]));
     };
+    // The workers read this frame's values: they are always waited for before leaving.
+    const auto stopOpening = qScopeGuard([&] {
+        for (QFuture<Opened>& future : opening)
+            future.cancel();
+        for (QFuture<Opened>& future : opening)
+            future.waitForFinished();
+    });
     pdf::PdfBuilder builder;
-    std::vector<std::shared_ptr<pdf::PdfSource>> done;
-    for (size_t i = 0; i < opening.size(); ++i) {
-        Opened current = opening[i].result();
-        try {
-            if (current.error)
-                throw *current.error;
-            for (qint64 page = 0; page < current.source->pageCount(); ++page)
-                builder.copyPage(*current.source, page);
-        } catch (...) {
-            stopOpening(i + 1);
-            throw;
-        }
-        done.push_back(current.source);
+    openMore();
+    while (!opening.empty()) {
+        Opened current = opening.front().result();
+        opening.pop_front();
+        openMore();
+        if (current.error)
+            throw *current.error;
+        for (qint64 page = 0; page < current.source->pageCount(); ++page)
+            builder.copyPage(*current.source, page);
+        // The copies keep what they need of the source (its bytes, for the stream data read
+        // when saving); its parsed objects are taken apart now, on this thread, since copies
+        // share small values with them.
+        current.source.reset();
     }
     writeBuilt(builder, paths, target);
     pdf::PdfBuilder::releaseInBackground(std::move(builder));
-    for (const auto& source : done)
-        pdf::PdfSource::releaseInBackground(std::move(*source));
 }
 
 void createPdfFromImageFiles(const QStringList& paths, const QString& target) {
-    // Decoding and compressing are independent per image, so they run side by side; pages are
-    // then added in list order. The first failure in list order is the one reported.
+    // Images are read, checked and compressed side by side on the pool, a few ahead of the one
+    // being written, and each page goes into the file as soon as it and those before it are
+    // ready: only the images in flight are held, whatever the number of images. The first
+    // failure in list order is the one reported; the file then never appears.
     struct Prepared {
         std::optional<pdf::PdfImage> image;
         QString error;
     };
-    const std::function<Prepared(const QString&)> prepare = [](const QString& path) {
+    const auto prepare = [](const QString& path) {
         Prepared prepared;
         try {
             prepared.image = pdf::prepareImage(readWhole(path), fileNameOf(path));
@@ -295,15 +299,38 @@ void createPdfFromImageFiles(const QStringList& paths, const QString& target) {
         }
         return prepared;
     };
-    const QList<Prepared> prepared = QtConcurrent::blockingMapped(paths, prepare);
-    pdf::PdfBuilder builder;
-    for (const Prepared& one : prepared) {
+    // Enough images ahead that a slow one (a progressive JPEG checks several times slower
+    // than a baseline one) does not leave the other workers idle behind it.
+    constexpr size_t ahead = 16;
+    std::deque<QFuture<Prepared>> pending;
+    qsizetype next = 0;
+    const auto startMore = [&] {
+        while (next < paths.size() && pending.size() < ahead)
+            pending.push_back(QtConcurrent::run(prepare, paths[next++]));
+    };
+    // The workers read this frame's values: they are always waited for before leaving.
+    const auto waitForWorkers = qScopeGuard([&] {
+        for (QFuture<Prepared>& future : pending)
+            future.cancel();
+        for (QFuture<Prepared>& future : pending)
+            future.waitForFinished();
+    });
+    std::optional<pdf::ImagePdfWriter> writer;
+    startMore();
+    while (!pending.empty()) {
+        Prepared one = pending.front().result();
+        pending.pop_front();
+        startMore();
         if (!one.image)
             throw AppError(one.error);
-        builder.addImagePage(*one.image);
+        if (!writer)
+            writer.emplace(target);
+        writer->addPage(*one.image);
     }
-    writeBuilt(builder, paths, target);
-    pdf::PdfBuilder::releaseInBackground(std::move(builder));
+    if (!writer)
+        writer.emplace(target);
+    refuseInputAsTarget(paths, target);
+    writer->commit();
 }
 
 } // namespace zorbel

@@ -48,7 +48,8 @@ qint64 extractPdfPages(const QString& path, const QString& selection, const QStr
 // is one of the sources.
 void mergePdfFiles(const QStringList& paths, const QString& target);
 
-// One A4 page per image, in list order, written to `target` once all are ready.
+// One A4 page per image, in list order. Pages are written as they are ready, under a temporary
+// name; `target` appears only once every image was read, and never when it is one of them.
 void createPdfFromImageFiles(const QStringList& paths, const QString& target);
 
 } // namespace zorbel

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -220,6 +221,12 @@ void PdfImagesTest::coloursOfGrayCmykAndTransparentImages() {
     QCOMPARE(columns[8], encoding);
     if (transparent)
         QCOMPARE(rows[1].simplified().split(QLatin1Char(' '))[2], QStringLiteral("smask"));
+    // Soft masks need PDF 1.4; without one the document stays at 1.3.
+    const QString info = QString::fromUtf8(runTool(QStringLiteral("pdfinfo"), {pdf}).out);
+    QVERIFY2(
+        info.contains(QRegularExpression(QStringLiteral("PDF version:\\s+%1\\n")
+                                             .arg(QLatin1String(transparent ? "1.4" : "1.3")))),
+        qPrintable(info));
     const QImage page = renderAtPoints(pdf);
     const QRgb got = page.pixel(page.width() / 2, page.height() / 2);
     QVERIFY2(near(got, colour, 12), qPrintable(describe(got)));
@@ -246,6 +253,10 @@ void PdfImagesTest::unreadableImageFailsAndWritesNothing() {
         QVERIFY2(error.message().contains(QStringLiteral("mala.png")), qPrintable(error.message()));
     }
     QVERIFY(!QFile::exists(pdf));
+    // The good image's page was already written, under a temporary name that is gone too.
+    QVERIFY(QDir(dir_.path())
+                .entryList({QStringLiteral(".zorbel-*")}, QDir::Files | QDir::Hidden)
+                .isEmpty());
 }
 
 void PdfImagesTest::jpegHeaderReadsOnlyIntactSegments() {

@@ -557,7 +557,8 @@ void PdfSessionTest::damagedJpegsAreRefusedForImagesToPdf() {
     QCOMPARE(session.status, QStringLiteral("Error: Exception: No se pudo leer la imagen %1: %2")
                                  .arg(fileNameOf(broken), reason));
     QVERIFY(session.lastOutputPath.isEmpty());
-    QVERIFY(!QDir(folder).exists() || QDir(folder).entryList(QDir::Files).isEmpty());
+    // Nor the temporary file that held the good image's page.
+    QVERIFY(!QDir(folder).exists() || QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty());
     QCOMPARE(QFileInfo(broken).size(), bytes.size());
 }
 
