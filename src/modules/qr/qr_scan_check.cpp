@@ -117,15 +117,44 @@ QImage qrPhoneView(const QImage& exportImage, int modules, int seed) {
     const double modulePixels = qrModuleSide(modules) * exportImage.width() / qrArea::size;
     const double factor = std::min(1.0, phoneModulePixels / modulePixels);
     const int side = std::max(1, int(std::lround(exportImage.width() * factor)));
-    const QImage grey = exportImage.convertToFormat(QImage::Format_Grayscale8)
-                            .scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Grey and scaled down in one pass: each view pixel is the mean luminance of the source
+    // pixels that fall into it. Done by hand rather than with QImage's converters, which may
+    // hand work to Qt's own thread pool from inside ours.
+    const QImage source = exportImage.format() == QImage::Format_ARGB32_Premultiplied ||
+                                  exportImage.format() == QImage::Format_RGB32 ||
+                                  exportImage.format() == QImage::Format_ARGB32
+                              ? exportImage
+                              : exportImage.convertToFormat(QImage::Format_RGB32);
+    const int w = source.width();
+    const int h = source.height();
+    std::vector<std::uint32_t> sum(size_t(side) * size_t(side), 0);
+    std::vector<std::uint32_t> count(size_t(side) * size_t(side), 0);
+    for (int y = 0; y < h; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        const size_t row = size_t(std::min(side - 1, int(qint64(y) * side / h))) * size_t(side);
+        for (int x = 0; x < w; ++x) {
+            const size_t bin = row + size_t(std::min(side - 1, int(qint64(x) * side / w)));
+            sum[bin] += std::uint32_t(qGray(line[x]));
+            ++count[bin];
+        }
+    }
+    QImage grey(side, side, QImage::Format_Grayscale8);
+    for (int y = 0; y < side; ++y) {
+        uchar* line = grey.scanLine(y);
+        for (int x = 0; x < side; ++x) {
+            const size_t bin = size_t(y) * size_t(side) + size_t(x);
+            line[x] = uchar(count[bin] ? (sum[bin] + count[bin] / 2) / count[bin] : 255);
+        }
+    }
     return addSensorNoise(blurLightly(grey), seed);
 }
 
 std::optional<QByteArray> decodeQrImage(const QImage& image) {
     if (image.isNull())
         return std::nullopt;
-    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const QImage grey = image.format() == QImage::Format_Grayscale8
+                            ? image
+                            : image.convertToFormat(QImage::Format_Grayscale8);
     const int w = grey.width();
     const int h = grey.height();
     // The decoder wants rows without padding.

@@ -109,7 +109,7 @@ QByteArray qrSvgDocument(const QrSymbol& symbol, const QrStyle& style, const QrL
     svg += QStringLiteral("<rect width=\"%1\" height=\"%1\" fill=\"%2\"/>\n")
                .arg(size, colorToHex(style.backgroundColor));
     if (const QString modules = qrSvgPathData(symbol); !modules.isEmpty()) {
-        svg += QStringLiteral("<path fill=\"%1\" shape-rendering=\"crispEdges\" d=\"%2\"/>\n")
+        svg += QStringLiteral("<path fill=\"%1\" d=\"%2\"/>\n")
                    .arg(colorToHex(style.qrColor), modules);
     }
     if (style.includeLogo) {
