@@ -1,10 +1,12 @@
 // zorbel-bench qr: composes one payload from named form values with the QR screen's composer
-// and exports it with the screen's export routine, without a window.
+// and exports it with the screen's export routine, without a window; on request it first
+// prints the verdict of the preview's scan check.
 
 #include "bench/harness/commands.h"
 
 #include "modules/qr/qr_export.h"
 #include "modules/qr/qr_payload.h"
+#include "modules/qr/qr_scan_check.h"
 #include "platform/fonts.h"
 
 #include <QElapsedTimer>
@@ -17,7 +19,8 @@ int usage(const QString& problem) {
     printError(problem);
     printError(QStringLiteral("Uso: zorbel-bench qr --type TIPO [--set NOMBRE=VALOR]... "
                               "[--color #RRGGBB] [--background #RRGGBB] "
-                              "[--logo builtin|ARCHIVO] --out-dir CARPETA"));
+                              "[--logo builtin|ARCHIVO] [--format png|svg] [--check] "
+                              "--out-dir CARPETA"));
     return 2;
 }
 
@@ -29,6 +32,8 @@ int runQrCommand(const QStringList& args) {
     QrStyle style;
     std::optional<QString> logoPath;
     QString outDir;
+    QrFileFormat format = QrFileFormat::png;
+    bool check = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
         const bool hasValue = i + 1 < args.size();
@@ -61,6 +66,16 @@ int runQrCommand(const QStringList& args) {
             style.includeLogo = true;
             if (value != QLatin1String("builtin"))
                 logoPath = value;
+        } else if (arg == QLatin1String("--format") && hasValue) {
+            const QString value = args[++i];
+            if (value == QLatin1String("png"))
+                format = QrFileFormat::png;
+            else if (value == QLatin1String("svg"))
+                format = QrFileFormat::svg;
+            else
+                return usage(QStringLiteral("Formato desconocido: %1 (png o svg)").arg(value));
+        } else if (arg == QLatin1String("--check")) {
+            check = true;
         } else if (arg == QLatin1String("--out-dir") && hasValue) {
             outDir = args[++i];
         } else {
@@ -76,13 +91,15 @@ int runQrCommand(const QStringList& args) {
     QElapsedTimer clock;
     clock.start();
     const QrLogo logo = style.includeLogo ? loadQrLogo(logoPath) : QrLogo{};
-    const QrExportOutcome outcome =
-        exportQrPng(outDir.trimmed(), qrData(type, inputs), style, logo);
+    const QString payload = qrData(type, inputs);
+    const QrExportOutcome outcome = exportQrFile(outDir.trimmed(), payload, style, logo, format);
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     if (!outcome.ok()) {
         printError(outcome.status);
         return 1;
     }
+    if (check)
+        printLine(checkQrScan(payload, style, logo).text());
     printLine(outcome.path);
     printLine(totalLine(1, QStringLiteral("files"), seconds));
     return 0;

@@ -2,6 +2,7 @@
 
 #include "imaging/codec.h"
 #include "models/app_error.h"
+#include "modules/qr/qr_svg.h"
 #include "platform/files.h"
 
 #include <QDateTime>
@@ -11,9 +12,12 @@
 
 namespace zorbel {
 
-QString qrExportPath(const QString& folder, qint64 milliseconds) {
+QString qrExportPath(const QString& folder, qint64 milliseconds, QrFileFormat format) {
+    const QString extension =
+        format == QrFileFormat::svg ? QStringLiteral("svg") : QStringLiteral("png");
     for (;; ++milliseconds) {
-        const QString path = joinPath(folder, QStringLiteral("zorbel_qr_%1.png").arg(milliseconds));
+        const QString path =
+            joinPath(folder, QStringLiteral("zorbel_qr_%1.%2").arg(milliseconds).arg(extension));
         if (!QFileInfo::exists(path))
             return path;
     }
@@ -21,6 +25,16 @@ QString qrExportPath(const QString& folder, qint64 milliseconds) {
 
 QrExportOutcome exportQrPng(const QString& folder, const QString& payload, const QrStyle& style,
                             const QrLogo& logo) {
+    return exportQrFile(folder, payload, style, logo, QrFileFormat::png);
+}
+
+QrExportOutcome exportQrSvg(const QString& folder, const QString& payload, const QrStyle& style,
+                            const QrLogo& logo) {
+    return exportQrFile(folder, payload, style, logo, QrFileFormat::svg);
+}
+
+QrExportOutcome exportQrFile(const QString& folder, const QString& payload, const QrStyle& style,
+                             const QrLogo& logo, QrFileFormat format) {
     const auto failed = [](const QString& status) { return QrExportOutcome{{}, status}; };
     if (payload.isEmpty())
         return failed(QStringLiteral("No hay contenido para exportar."));
@@ -28,14 +42,20 @@ QrExportOutcome exportQrPng(const QString& folder, const QString& payload, const
         return failed(qrNotExportedPrefix + problem);
     try {
         prepareOutputFolder(folder);
-        const QString path = qrExportPath(folder, QDateTime::currentMSecsSinceEpoch());
-        const QImage image = renderQrExportImage(encodeQrSymbol(payload), style, logo);
-        if (image.isNull())
-            return failed(QStringLiteral("No se pudo leer el QR."));
-        const QByteArray png = imaging::encodePng(image);
-        if (png.isEmpty())
+        const QString path = qrExportPath(folder, QDateTime::currentMSecsSinceEpoch(), format);
+        const QrSymbol symbol = encodeQrSymbol(payload);
+        QByteArray bytes;
+        if (format == QrFileFormat::svg) {
+            bytes = qrSvgDocument(symbol, style, logo);
+        } else {
+            const QImage image = renderQrExportImage(symbol, style, logo);
+            if (image.isNull())
+                return failed(QStringLiteral("No se pudo leer el QR."));
+            bytes = imaging::encodePng(image);
+        }
+        if (bytes.isEmpty())
             return failed(QStringLiteral("No se pudo exportar el QR."));
-        writeFileAtomically(path, png);
+        writeFileAtomically(path, bytes);
         return {path, qrExportedPrefix + path};
     } catch (...) {
         return failed(QStringLiteral("Error al exportar: ") +

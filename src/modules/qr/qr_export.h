@@ -23,10 +23,15 @@ struct QrExportOutcome {
     bool ok() const { return !path.isEmpty(); }
 };
 
-// "zorbel_qr_" + `milliseconds` + ".png" in `folder`, or, when a file of that name is already
-// there, the next millisecond count that is free: two exports within one millisecond give two
-// files instead of the second replacing the first.
-QString qrExportPath(const QString& folder, qint64 milliseconds);
+// The two kinds of file an export writes: a 1472 × 1472 picture, or the same area as vectors
+// for print.
+enum class QrFileFormat { png, svg };
+
+// "zorbel_qr_" + `milliseconds` + ".png" (or ".svg") in `folder`, or, when a file of that name
+// is already there, the next millisecond count that is free: two exports within one millisecond
+// give two files instead of the second replacing the first.
+QString qrExportPath(const QString& folder, qint64 milliseconds,
+                     QrFileFormat format = QrFileFormat::png);
 
 // Refuses an empty payload and one too long for a code (see qrPayloadProblem) without writing.
 // Otherwise paints `payload` with `style` and `logo` into a 1472 × 1472 image, encodes it as PNG
@@ -35,5 +40,14 @@ QString qrExportPath(const QString& folder, qint64 milliseconds);
 // or an existing file is never left half-written.
 QrExportOutcome exportQrPng(const QString& folder, const QString& payload, const QrStyle& style,
                             const QrLogo& logo);
+
+// The same as exportQrPng with the same refusals, writing the SVG document of qrSvgDocument:
+// 368 × 368 units, the modules as one path and the logo embedded.
+QrExportOutcome exportQrSvg(const QString& folder, const QString& payload, const QrStyle& style,
+                            const QrLogo& logo);
+
+// exportQrPng or exportQrSvg, by `format`.
+QrExportOutcome exportQrFile(const QString& folder, const QString& payload, const QrStyle& style,
+                             const QrLogo& logo, QrFileFormat format);
 
 } // namespace zorbel

@@ -64,7 +64,12 @@ QrScreen::QrScreen(QWidget* parent) : QWidget(parent) {
     preview_ = new QrPreview(previewStack_);
     previewStack_->addWidget(previewPlaceholder_);
     previewStack_->addWidget(preview_);
-    previewColumn->addWidget(previewStack_);
+    previewColumn->addWidget(previewStack_, 1);
+    scanWarning_ = makeLabel({}, theme::warningAmber, 14, QFont::Medium, previewCard);
+    scanWarning_->setAlignment(Qt::AlignCenter);
+    scanWarning_->setWordWrap(true);
+    scanWarning_->hide();
+    previewColumn->addWidget(scanWarning_);
     columns->addWidget(previewCard, 1);
     layout->addLayout(columns, 1);
 
@@ -114,12 +119,16 @@ QWidget* QrScreen::buildFormPanel() {
     auto* actions = new QHBoxLayout;
     actions->setSpacing(10);
     exportButton_ = makeFilledButton(QStringLiteral("Exportar PNG"), QStringLiteral("save"), card);
+    exportSvgButton_ =
+        makeOutlinedButton(QStringLiteral("Exportar SVG"), QStringLiteral("save_alt"), card);
     settingsButton_ =
         makeOutlinedButton(QStringLiteral("Configuración"), QStringLiteral("tune"), card);
     connect(exportButton_, &QPushButton::clicked, &session_, &QrSession::exportPng);
+    connect(exportSvgButton_, &QPushButton::clicked, &session_, &QrSession::exportSvg);
     connect(settingsButton_, &QPushButton::clicked, this,
             [this] { session_.setShowSettings(true); });
     actions->addWidget(exportButton_, 1);
+    actions->addWidget(exportSvgButton_, 1);
     actions->addWidget(settingsButton_, 1);
     column->addLayout(actions);
     return card;
@@ -280,6 +289,9 @@ void QrScreen::render() {
     previewStack_->setCurrentWidget(noCode ? static_cast<QWidget*>(previewPlaceholder_)
                                            : static_cast<QWidget*>(preview_));
     preview_->setContent(&state.symbol(), state.style(), &state.logo());
+    const bool warn = !noCode && !state.scanVerdict().scannable();
+    scanWarning_->setText(warn ? state.scanVerdict().text() : QString());
+    scanWarning_->setVisible(warn);
 
     statusLine_->setText(state.status());
     statusLine_->setOpenPath(state.statusShowsOutput() ? state.lastOutputPath() : QString());

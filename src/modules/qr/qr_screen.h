@@ -39,6 +39,7 @@ public:
     const std::vector<QrTextField*>& fields() const { return fields_; }
     QPushButton* generatePasswordButton() const { return generateButton_; }
     QPushButton* exportButton() const { return exportButton_; }
+    QPushButton* exportSvgButton() const { return exportSvgButton_; }
     QPushButton* settingsButton() const { return settingsButton_; }
     QStackedWidget* leftPanel() const { return leftPanel_; }
     QWidget* formPanel() const { return formPanel_; }
@@ -55,6 +56,8 @@ public:
     QLabel* previewPlaceholder() const { return previewPlaceholder_; }
     // The export area on screen (the preview's handle).
     QrPreview* previewArea() const { return preview_; }
+    // The scan check's warning under the code; hidden while the code reads back.
+    QLabel* scanWarningLabel() const { return scanWarning_; }
     ElidedLabel* statusLabel() const;
     QPushButton* openLocationButton() const;
 
@@ -76,6 +79,7 @@ private:
     QString builtType_;
     QPushButton* generateButton_ = nullptr;
     QPushButton* exportButton_ = nullptr;
+    QPushButton* exportSvgButton_ = nullptr;
     QPushButton* settingsButton_ = nullptr;
     QStackedWidget* leftPanel_ = nullptr;
     QWidget* formPanel_ = nullptr;
@@ -92,6 +96,7 @@ private:
     QStackedWidget* previewStack_ = nullptr;
     QLabel* previewPlaceholder_ = nullptr;
     QrPreview* preview_ = nullptr;
+    QLabel* scanWarning_ = nullptr;
     StatusLine* statusLine_ = nullptr;
     bool rendering_ = false;
 };

@@ -10,7 +10,16 @@
 
 namespace zorbel {
 
+namespace {
+// How long typing must pause before the scan check runs: a check per keystroke would only
+// keep a core busy with results that are dropped.
+constexpr int scanCheckDelayMs = 300;
+} // namespace
+
 QrSession::QrSession(QObject* parent) : QObject(parent) {
+    scanTimer_.setSingleShot(true);
+    scanTimer_.setInterval(scanCheckDelayMs);
+    connect(&scanTimer_, &QTimer::timeout, this, &QrSession::runScanCheck);
     loadOutputFolder();
 }
 
@@ -33,7 +42,46 @@ void QrSession::update() {
         payloadProblem_ = qrPayloadProblem(payload);
     }
     updateLogo();
+    scheduleScanCheck();
     Q_EMIT changed();
+}
+
+void QrSession::scheduleScanCheck() {
+    // A logo still loading counts as a state of its own, so that its arrival (even as no
+    // picture) schedules the check.
+    const qint64 logoKey = !includeLogo_ ? 0 : loadingLogo_ ? -1 : logo_.image.cacheKey();
+    ScanInput input{symbol_.isEmpty() ? QString() : encodedPayload_, style(), logoKey};
+    if (input == scanInput_)
+        return;
+    scanInput_ = std::move(input);
+    ++scanRequest_; // a check still running belongs to an older state now
+    scanTimer_.stop();
+    if (scanInput_.payload.isEmpty()) {
+        scanVerdict_ = {};
+        return;
+    }
+    if (scanInput_.logoKey != -1) // a loading logo: its arrival schedules the check
+        scanTimer_.start();
+}
+
+void QrSession::runScanCheck() {
+    const int request = scanRequest_;
+    ++scanRunning_;
+    const ScanInput input = scanInput_;
+    const QrLogo logo = input.style.includeLogo ? logo_ : QrLogo{};
+    JobRunner::run(
+        JobPool::cpu, this, [input, logo] { return checkQrScan(input.payload, input.style, logo); },
+        [this, request](QrScanVerdict verdict) {
+            --scanRunning_;
+            if (request == scanRequest_)
+                scanVerdict_ = verdict;
+            Q_EMIT changed();
+        },
+        [this](const std::exception_ptr&) {
+            // Out of memory for the check: no verdict rather than a wrong one.
+            --scanRunning_;
+            Q_EMIT changed();
+        });
 }
 
 void QrSession::loadOutputFolder() {
@@ -163,6 +211,14 @@ void QrSession::removeLogo() {
 }
 
 void QrSession::exportPng() {
+    exportFile(QrFileFormat::png);
+}
+
+void QrSession::exportSvg() {
+    exportFile(QrFileFormat::svg);
+}
+
+void QrSession::exportFile(QrFileFormat format) {
     const QString payload = qrData();
     if (payload.isEmpty()) {
         setStatus(QStringLiteral("No hay contenido para exportar."));
@@ -196,9 +252,9 @@ void QrSession::exportPng() {
     // same file name at once, and one still writes its file when the session is gone.
     JobRunner::run(
         JobPool::ordered, this,
-        [folder, payload, exportStyle, logoPath] {
+        [folder, payload, exportStyle, logoPath, format] {
             const QrLogo logo = exportStyle.includeLogo ? loadQrLogo(logoPath) : QrLogo{};
-            return exportQrPng(folder, payload, exportStyle, logo);
+            return exportQrFile(folder, payload, exportStyle, logo, format);
         },
         [this](const QrExportOutcome& outcome) {
             --pendingExports_;

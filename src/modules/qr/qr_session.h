@@ -1,11 +1,14 @@
 #pragma once
 
+#include "modules/qr/qr_export.h"
 #include "modules/qr/qr_payload.h"
 #include "modules/qr/qr_render.h"
+#include "modules/qr/qr_scan_check.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <optional>
@@ -29,6 +32,9 @@ struct ColorOption {
 // run on the ordered lane, one after another in the order they were started, each with a copy
 // of the state at the moment of the action; an export still writes its file when the session
 // is destroyed meanwhile, only its status is lost. Failures never throw: they become the status.
+// After the code or its style changes, and once typing has paused, the code is checked on the
+// CPU pool for whether a phone could read it (see checkQrScan); only the check of the latest
+// state is kept.
 class QrSession : public QObject {
     Q_OBJECT
 public:
@@ -83,6 +89,11 @@ public:
     // The decoded logo the style asks for (null while loading, without a logo, or when the
     // custom file is no image).
     const QrLogo& logo() const { return logo_; }
+    // The verdict of the last finished scan check. Kept until the check of a newer state
+    // replaces it; reset at once when there is no code to show.
+    const QrScanVerdict& scanVerdict() const { return scanVerdict_; }
+    // A scan check is waiting for typing to pause or running.
+    bool checkingScan() const { return scanTimer_.isActive() || scanRunning_ > 0; }
     bool loadingLogo() const { return loadingLogo_; }
     // A chosen logo file still being read; it becomes the logo only when it is an image.
     bool checkingLogo() const { return checkingLogo_ > 0; }
@@ -112,6 +123,8 @@ public:
     // Writes the PNG of the current payload and style into the output folder; the outcome
     // arrives later as the status (and `lastOutputPath` when a file was written).
     void exportPng();
+    // The same as an SVG file for print.
+    void exportSvg();
     // Shows the exported file in the file manager; only while `statusShowsOutput()`.
     void openOutputFolder();
 
@@ -125,6 +138,10 @@ private:
     // changed, and announces the change.
     void update();
     void updateLogo();
+    void exportFile(QrFileFormat format);
+    // Starts the debounce of a scan check when what is drawn changed.
+    void scheduleScanCheck();
+    void runScanCheck();
 
     QString qrType_ = QStringLiteral("Texto");
     QrInputs inputs_;
@@ -149,6 +166,23 @@ private:
     bool loadingLogo_ = false;
     int checkingLogo_ = 0;
     int logoPick_ = 0;
+
+    // What the last scheduled scan check looks at: payload, colours, logo choice and picture.
+    struct ScanInput {
+        QString payload;
+        QrStyle style;
+        qint64 logoKey = 0;
+        bool operator==(const ScanInput& other) const {
+            return payload == other.payload && style.qrColor == other.style.qrColor &&
+                   style.backgroundColor == other.style.backgroundColor &&
+                   style.includeLogo == other.style.includeLogo && logoKey == other.logoKey;
+        }
+    };
+    ScanInput scanInput_;
+    QTimer scanTimer_;
+    int scanRequest_ = 0;
+    int scanRunning_ = 0;
+    QrScanVerdict scanVerdict_;
 };
 
 } // namespace zorbel

@@ -32,6 +32,8 @@ private Q_SLOTS:
     void unreadableLogoLeavesThePlateEmpty();
     void exportsInQuickSuccessionKeepEveryFile();
     void failuresComeBackAsStatus();
+    void svgMatchesThePng_data();
+    void svgMatchesThePng();
 };
 
 namespace {
@@ -216,6 +218,10 @@ void QrExportTest::payloadOverCapacityIsRefused() {
                          withLogo ? loadQrLogo(std::nullopt) : QrLogo{});
             QVERIFY(!outcome.ok());
             QCOMPARE(outcome.status, QStringLiteral("No se exportó el QR. ") + problem);
+            const QrExportOutcome svg =
+                exportQrSvg(dir.path(), payload, {black, 0xFFEAF6FF, withLogo},
+                            withLogo ? loadQrLogo(std::nullopt) : QrLogo{});
+            QCOMPARE(svg.status, outcome.status);
         }
         QVERIFY(QDir(dir.path()).isEmpty());
 
@@ -330,6 +336,76 @@ void QrExportTest::failuresComeBackAsStatus() {
     const QrExportOutcome created = exportTo(nested, QStringLiteral("a"), {black, white, false});
     QVERIFY2(created.ok(), qPrintable(created.status));
     QVERIFY(QFileInfo(created.path).isFile());
+}
+
+void QrExportTest::svgMatchesThePng_data() {
+    QTest::addColumn<QString>("payload");
+    QTest::addColumn<QrArgb>("color");
+    QTest::addColumn<QrArgb>("background");
+    QTest::addColumn<QString>("logo"); // "", "builtin" or a picture's size as WxH
+    QTest::newRow("version 1") << QStringLiteral("hola") << black << white << QString();
+    QTest::newRow("morado on crema, built-in logo")
+        << QStringLiteral("https://zorbel.example/ñ") << 0xFF6A35B1u << 0xFFFFF8E8u
+        << QStringLiteral("builtin");
+    QTest::newRow("large code, wide logo")
+        << QString(700, QLatin1Char('7')) << 0xFF0B4EA2u << 0xFFEAF6FFu << QStringLiteral("90x40");
+}
+
+void QrExportTest::svgMatchesThePng() {
+    QFETCH(QString, payload);
+    QFETCH(QrArgb, color);
+    QFETCH(QrArgb, background);
+    QFETCH(QString, logo);
+    QTemporaryDir dir;
+    QrLogo picture;
+    if (logo == QLatin1String("builtin")) {
+        picture = loadQrLogo(std::nullopt);
+    } else if (!logo.isEmpty()) {
+        const QStringList size = logo.split(QLatin1Char('x'));
+        QImage striped(size[0].toInt(), size[1].toInt(), QImage::Format_ARGB32);
+        striped.fill(Qt::transparent);
+        for (int x = 0; x < striped.width(); x += 6)
+            for (int y = 0; y < striped.height(); ++y)
+                striped.setPixel(x, y, 0xFFE0301E);
+        picture = prepareQrLogo(striped);
+    }
+    const QrStyle style{color, background, !logo.isEmpty()};
+    const QrExportOutcome png = exportQrPng(dir.path(), payload, style, picture);
+    const QrExportOutcome svg = exportQrSvg(dir.path(), payload, style, picture);
+    QVERIFY2(png.ok() && svg.ok(), qPrintable(png.status + svg.status));
+    QCOMPARE(svg.status, QStringLiteral("QR exportado correctamente: ") + svg.path);
+    QVERIFY(QFileInfo(svg.path).fileName().contains(
+        QRegularExpression(QStringLiteral("^zorbel_qr_\\d{13,}\\.svg$"))));
+    QFile file(svg.path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray document = file.readAll();
+    QCOMPARE(document.count("<path"), 1);
+    QCOMPARE(document.count("<image"), picture.isNull() ? 0 : 1);
+
+    const QString rendered = joinPath(dir.path(), QStringLiteral("render.png"));
+    const ToolRun render =
+        runTool(QStringLiteral("rsvg-convert"),
+                {QStringLiteral("-w"), QStringLiteral("1472"), QStringLiteral("-h"),
+                 QStringLiteral("1472"), QStringLiteral("-o"), rendered, svg.path});
+    QVERIFY2(render.exitCode == 0, render.err.constData());
+    const QImage a = QImage(png.path).convertToFormat(QImage::Format_RGB32);
+    const QImage b = QImage(rendered).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(b.size(), a.size());
+    // Modules land on whole pixels in both; only the antialiased edges of the plate's corners
+    // and of the logo may differ.
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            const int d = std::max({std::abs(qRed(pa[x]) - qRed(pb[x])),
+                                    std::abs(qGreen(pa[x]) - qGreen(pb[x])),
+                                    std::abs(qBlue(pa[x]) - qBlue(pb[x]))});
+            differing += d > 24 ? 1 : 0;
+        }
+    }
+    QVERIFY2(differing <= 800, qPrintable(QString::number(differing)));
+    QCOMPARE(zbar(rendered).payload, payload.toUtf8());
 }
 
 QTEST_GUILESS_MAIN(QrExportTest)

@@ -16,6 +16,8 @@ class QrHarnessTest : public QObject {
 private Q_SLOTS:
     void initTestCase();
     void printsThePathThenTotal();
+    void checkAndSvgFormat_data();
+    void checkAndSvgFormat();
     void refusalsExitWithTheSpanishText_data();
     void refusalsExitWithTheSpanishText();
 
@@ -59,6 +61,41 @@ void QrHarnessTest::printsThePathThenTotal() {
     QCOMPARE(scan.out, QByteArray("geo:9.9910,-83.0330?q=9.9910,-83.0330(San%20Jos%C3%A9)"));
 }
 
+void QrHarnessTest::checkAndSvgFormat_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("verdict"); // empty: no verdict line
+    QTest::addColumn<QString>("extension");
+    QTest::newRow("svg") << QStringList{"--format", "svg"} << QString() << QStringLiteral("svg");
+    QTest::newRow("png, checked") << QStringList{"--format", "png", "--check"}
+                                  << QStringLiteral("QR escaneable.") << QStringLiteral("png");
+    QTest::newRow("light on dark, checked, svg")
+        << QStringList{"--check", "--color",  "#FFFFFF", "--background",
+                       "#000000", "--format", "svg"}
+        << QStringLiteral("Es posible que este QR no se pueda escanear: el código es más claro "
+                          "que el fondo. Usa un color oscuro sobre un fondo claro.")
+        << QStringLiteral("svg");
+}
+
+void QrHarnessTest::checkAndSvgFormat() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, verdict);
+    QFETCH(QString, extension);
+    QTemporaryDir dir;
+    const ToolRun run =
+        runTool(harness_,
+                QStringList{QStringLiteral("qr"), QStringLiteral("--type"), QStringLiteral("Texto"),
+                            QStringLiteral("--set"), QStringLiteral("contentInput=hola")} +
+                    args + QStringList{QStringLiteral("--out-dir"), dir.path()});
+    QCOMPARE(run.exitCode, 0);
+    QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!verdict.isEmpty())
+        QCOMPARE(lines.takeFirst(), verdict);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].endsWith(QLatin1Char('.') + extension), qPrintable(lines[0]));
+    QVERIFY(QFile::exists(lines[0]));
+    QVERIFY(lines[1].startsWith(QStringLiteral("total: 1 files, ")));
+}
+
 void QrHarnessTest::refusalsExitWithTheSpanishText_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("exitCode");
@@ -75,6 +112,8 @@ void QrHarnessTest::refusalsExitWithTheSpanishText_data() {
                                 << QStringLiteral("Color inválido. Usa formato #RRGGBB.");
     QTest::newRow("unknown type") << QStringList{"--type", "Foto"} << 2
                                   << QStringLiteral("Tipo desconocido: Foto");
+    QTest::newRow("unknown format") << QStringList{"--type", "Texto", "--format", "pdf"} << 2
+                                    << QStringLiteral("Formato desconocido: pdf");
     QTest::newRow("unknown field") << QStringList{"--type", "Texto", "--set", "texto=x"} << 2
                                    << QStringLiteral("Campo desconocido");
 }

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void payloadTooLongIsExplainedAndNotExported();
     void exportMessagesAndOpenOutputFolder();
     void destroyingTheSessionLetsTheExportFinish();
+    void scanCheckFollowsTheLatestState();
+    void svgExportWritesBesideThePng();
 };
 
 namespace {
@@ -355,6 +357,55 @@ void QrSessionTest::destroyingTheSessionLetsTheExportFinish() {
     session->exportPng();
     delete session;
     QTRY_COMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+}
+
+void QrSessionTest::scanCheckFollowsTheLatestState() {
+    FakePlatform platform;
+    QrSession session;
+    QVERIFY(session.scanVerdict().scannable());
+    session.setInput(&QrInputs::contentInput, QStringLiteral("https://zorbel.example/qr"));
+    QVERIFY(session.checkingScan());
+    QTRY_VERIFY(!session.checkingScan());
+    QVERIFY(session.scanVerdict().scannable());
+
+    // Light on dark: the warning comes once the check has run.
+    session.setQrColor(0xFFFFFFFFu);
+    session.setBackgroundColor(0xFF000000u);
+    QTRY_VERIFY(!session.checkingScan());
+    QCOMPARE(session.scanVerdict().issue, QrScanIssue::lightOnDark);
+
+    // Changes in a row: only the last state's verdict counts, whatever finishes first.
+    session.setBackgroundColor(0xFFFFFFFFu); // white on white
+    session.setQrColor(0xFF000000u);
+    QTRY_VERIFY(!session.checkingScan());
+    QVERIFY(session.scanVerdict().scannable());
+    session.setQrColor(0xFFBBBBBBu);
+    QTRY_VERIFY(!session.checkingScan());
+    QCOMPARE(session.scanVerdict().issue, QrScanIssue::lowContrast);
+
+    // No code: no warning, at once.
+    session.setInput(&QrInputs::contentInput, QString());
+    QVERIFY(!session.checkingScan());
+    QVERIFY(session.scanVerdict().scannable());
+}
+
+void QrSessionTest::svgExportWritesBesideThePng() {
+    FakePlatform platform;
+    QTemporaryDir dir;
+    QrSession session;
+    session.setOutputFolder(dir.path());
+    session.exportSvg();
+    QCOMPARE(session.status(), QStringLiteral("No hay contenido para exportar."));
+    session.setInput(&QrInputs::contentInput, QStringLiteral("vector"));
+    session.exportSvg();
+    QTRY_COMPARE(session.pendingExports(), 0);
+    const QString svg = session.lastOutputPath();
+    QVERIFY2(svg.endsWith(QStringLiteral(".svg")), qPrintable(svg));
+    QCOMPARE(session.status(), exported + svg);
+    QVERIFY(session.statusShowsOutput());
+    exportAndWait(session);
+    QVERIFY(session.lastOutputPath().endsWith(QStringLiteral(".png")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(QrSessionTest)
