@@ -16,6 +16,7 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QTextEdit>
+#include <QTimer>
 #include <algorithm>
 
 namespace zorbel {
@@ -143,8 +144,12 @@ protected:
             if (ring_ && ring_->parent() == object)
                 ring_->follow();
             break;
-        case QEvent::KeyPress:
-            return tabPressed(object, static_cast<QKeyEvent*>(event));
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+                noteTabKey();
+            return tabPressed(object, key);
+        }
         default:
             break;
         }
@@ -158,8 +163,11 @@ private:
             return;
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             return; // back from another window or a menu: the ring stays as it was
-        const bool keyboard = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                              reason == Qt::ShortcutFocusReason;
+        // Qt also gives the Tab reasons when it moves the focus on from a widget being hidden
+        // (a screen switched by the capture key, say): only a Tab key press counts as Tab.
+        const bool tab =
+            (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && tabKeyHandled_;
+        const bool keyboard = tab || reason == Qt::ShortcutFocusReason;
         if (ring_ && ring_->parentWidget() == widget && keyboard)
             return;
         delete ring_;
@@ -201,7 +209,16 @@ private:
         return true;
     }
 
+    // Marks the focus changes of this pass of the event loop as made by the Tab key.
+    void noteTabKey() {
+        if (tabKeyHandled_)
+            return;
+        tabKeyHandled_ = true;
+        QTimer::singleShot(0, this, [this] { tabKeyHandled_ = false; });
+    }
+
     QPointer<FocusRing> ring_;
+    bool tabKeyHandled_ = false;
 };
 
 } // namespace

@@ -304,6 +304,13 @@ void ScreenFitTest::focusRingOnlyFromKeyboard() {
     folder->setFocus(Qt::MouseFocusReason);
     QVERIFY(!focusRingOf(add));
     QVERIFY(!focusRingOf(folder));
+    // Nor does hiding the focused control, which Qt words as a Tab (once the key presses
+    // above have been handled).
+    QCoreApplication::processEvents();
+    folder->hide();
+    QVERIFY(QApplication::focusWidget() && QApplication::focusWidget() != folder);
+    QVERIFY(!focusRingOf(QApplication::focusWidget()));
+    folder->show();
 }
 
 void ScreenFitTest::tabFollowsLayout() {
