@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QThread>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
@@ -32,15 +31,6 @@ template <typename Ready> bool pumpUntil(Ready ready) {
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     return true;
-}
-
-void pump(int ms) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(1);
-    }
 }
 
 } // namespace
@@ -104,7 +94,10 @@ int main(int argc, char** argv) {
                     static_cast<long long>(fullMs));
         std::fflush(stdout);
         dialog->close();
-        pump(300); // the pace of the next click; lets the closed dialog's memory go
+        // The pace of the next click; lets the closed dialog's memory go.
+        QElapsedTimer pause;
+        pause.start();
+        pumpUntil([&] { return pause.elapsed() >= 300; });
     }
     JobRunner::shutdown();
     return 0;

@@ -138,3 +138,37 @@ geometry() { geometry_of "$win"; }
 
 # Grabs the whole screen once so that several pixels are read from the same moment.
 snap() { import -window root "$work/snap.miff"; }
+
+# Starts the program in the background with a private home under $work (so the user's settings
+# stay untouched; its Snip folder is then `snip_folder`) and the pointer at the screen's centre
+# (a neutral position makes the choice of display deterministic). Sets `pid`.
+start_program() {
+  mkdir -p "$work/home/.config" "$work/runtime"
+  chmod 0700 "$work/runtime"
+  snip_folder=$work/home/Pictures/ZorbelTools/Snip
+  xdotool mousemove $((root_w / 2)) $((root_h / 2))
+  HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
+    XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime} \
+    QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
+  pid=$!
+}
+
+# Waits up to MS milliseconds for the shell to replace the splash in window `win`: hovering
+# "Cerrar" (the title bar's last button, BUTTON_WIDTH wide) paints it red; then moves the pointer
+# away. Leaves the window's geometry ("X Y WIDTH HEIGHT") in the array `g`.
+wait_for_shell() {
+  local ms=$1 close_width=$2
+  read -r -a g < <(geometry)
+  close_probe=($((g[0] + g[2] - close_width + 6)) $((g[1] + 6)))
+  close_is_red() {
+    xdotool mousemove $((close_probe[0] + RANDOM % 2)) "${close_probe[1]}"
+    sleep 0.1
+    snap
+    local c
+    c=$(convert "$work/snap.miff" -crop "1x1+${close_probe[0]}+${close_probe[1]}" -depth 8 \
+      -format '%[pixel:p{0,0}]' info:)
+    [[ $c == "srgb(232,17,35)" ]]
+  }
+  poll "$ms" close_is_red || fail "the shell never replaced the splash"
+  xdotool mousemove $((root_w / 2)) $((root_h / 2))
+}

@@ -69,30 +69,11 @@ corner_crop="$((corner[2] - corner[0] + 1))x$((corner[3] - corner[1] + 1))+${cor
 import -window root -crop "$corner_crop" +repage "$work/expected_corner.png"
 
 # 2. The program with a private home; its Snip folder is the default under that home.
-mkdir -p "$work/home/.config" "$work/runtime"
-chmod 0700 "$work/runtime"
-snip_folder=$work/home/Pictures/ZorbelTools/Snip
-xdotool mousemove $((root_w / 2)) $((root_h / 2))
-HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
-  XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime} \
-  QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
-pid=$!
+start_program
 poll 10000 find_window || fail "no visible 'Zorbel Tools' window within 10 s"
 
-# The shell replaces the splash: hovering "Cerrar" paints it red.
-read -r -a g < <(geometry)
-close_probe=($((g[0] + g[2] - button_width + 6)) $((g[1] + 6)))
-close_is_red() {
-  xdotool mousemove $((close_probe[0] + RANDOM % 2)) "${close_probe[1]}"
-  sleep 0.1
-  snap
-  local c
-  c=$(convert "$work/snap.miff" -crop "1x1+${close_probe[0]}+${close_probe[1]}" -depth 8 \
-    -format '%[pixel:p{0,0}]' info:)
-  [[ $c == "srgb(232,17,35)" ]]
-}
-poll 10000 close_is_red || fail "the shell never replaced the splash"
-xdotool mousemove $((root_w / 2)) $((root_h / 2))
+# The shell replaces the splash: the close button turns red on hover.
+wait_for_shell 10000 "$button_width"
 sleep 0.4
 
 # The sidebar's selected entry carries the accent bar at its left edge.

@@ -61,16 +61,8 @@ if workarea=$(xprop -root _NET_WORKAREA 2>/dev/null | sed -n 's/.*= *//p' | tr -
   [[ ${#wa[@]} -ge 4 ]] && area=("${wa[@]:0:4}")
 fi
 
-# A private home keeps the user's settings untouched; a neutral pointer position makes the
-# choice of display (and so the centring) deterministic.
-mkdir -p "$work/home/.config" "$work/runtime"
-chmod 0700 "$work/runtime"
-xdotool mousemove $((root_w / 2)) $((root_h / 2))
-
-HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share \
-  XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime} \
-  QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
-pid=$!
+# A private home and a neutral pointer position (so the centring is deterministic).
+start_program
 started=$(now_ms)
 
 # 1. Splash first, then the shell with its title bar.

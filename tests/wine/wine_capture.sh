@@ -14,74 +14,30 @@ if [[ $# -ne 2 ]]; then
 fi
 source_dir=$1
 build_dir=$2
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-compiler=x86_64-w64-mingw32-g++-posix
-command -v "$compiler" >/dev/null || compiler=x86_64-w64-mingw32-g++
 # shellcheck source=scripts/lib/commands.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/commands.sh"
-require_commands "$compiler" "$wine" "$wineserver" Xvfb xrandr import convert cmp || exit 2
-
 work=$build_dir/wine
-mkdir -p "$work"
-export WINEPREFIX=$work/prefix
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEDEBUG=-all
-xvfb_pid=
+# shellcheck source=tests/wine/wine_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh"
+require_commands "$compiler" "$wine" "$wineserver" Xvfb xrandr import convert cmp || exit 2
 
 cleanup() {
   local status=$?
   trap - EXIT
-  "$wineserver" -k 2>/dev/null || true
-  if [[ -n $xvfb_pid ]]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  stop_wine
   exit "$status"
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
 # 1. The Qt-free capture code and the driver, for Windows.
 driver=$work/capture-driver.exe
-sources=("$source_dir/tests/wine/capture_driver.cpp"
-  "$source_dir/src/services/win32_screen_capture.cpp"
-  "$source_dir/src/platform/win32api.cpp"
-  "$source_dir/src/platform/win32api_windows.cpp")
-stale=
-[[ -f $driver ]] || stale=1
-for file in "${sources[@]}" "$source_dir"/src/platform/win32api.h \
-  "$source_dir"/src/services/win32_screen_capture.h "$source_dir"/src/models/virtual_screen_info.h; do
-  [[ $file -nt $driver ]] && stale=1
-done
-if [[ -n $stale ]]; then
-  "$compiler" -std=c++20 -O2 -Wall -Wextra -Werror -I "$source_dir/src" "${sources[@]}" \
-    -o "$driver" -static -lgdi32 -luser32 || fail "the Windows build of the capture code failed"
-fi
-echo "ok: capture code built for Windows"
+build_windows_driver "$driver" "capture code" "$source_dir/tests/wine/capture_driver.cpp" \
+  "$source_dir/src/services/win32_screen_capture.cpp" "$source_dir/src/platform/win32api.cpp" \
+  "$source_dir/src/platform/win32api_windows.cpp" -- "$source_dir/src/platform/win32api.h" \
+  "$source_dir/src/services/win32_screen_capture.h" "$source_dir/src/models/virtual_screen_info.h"
 
-# 2. A private X display, two monitors wide, that does not reset between clients.
-display=
-for n in $(seq 150 199); do
-  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-  Xvfb ":$n" -screen 0 2560x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 50); do
-    [[ -e /tmp/.X11-unix/X$n ]] && break
-    sleep 0.1
-  done
-  if kill -0 "$xvfb_pid" 2>/dev/null && [[ -e /tmp/.X11-unix/X$n ]]; then
-    display=":$n"
-    break
-  fi
-  xvfb_pid=
-done
-[[ -n $display ]] || fail "could not start Xvfb"
-export DISPLAY=$display
+# 2. A private X display, two monitors wide.
+start_wine_display 2560x1024x24
 
 # A picture on the root window with every column and row different, so that a shifted,
 # mirrored or channel-swapped capture cannot pass.
@@ -95,10 +51,7 @@ kill "$display_pid" 2>/dev/null || true
 wait "$display_pid" 2>/dev/null || true
 
 # 3. A fresh Wine prefix.
-"$wineserver" -k 2>/dev/null || true
-rm -rf "$WINEPREFIX"
-"$wine" wineboot -i >/dev/null 2>&1 || fail "wineboot -i failed"
-"$wineserver" -w
+fresh_wine_prefix
 
 run() { "$wine" "$driver" "$@"; }
 

@@ -14,20 +14,12 @@ if [[ $# -ne 2 ]]; then
 fi
 source_dir=$1
 build_dir=$2
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
-compiler=x86_64-w64-mingw32-g++-posix
-command -v "$compiler" >/dev/null || compiler=x86_64-w64-mingw32-g++
 # shellcheck source=scripts/lib/commands.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/commands.sh"
-require_commands "$compiler" "$wine" "$wineserver" Xvfb || exit 2
-
 work=$build_dir/wine-hotkey
-mkdir -p "$work"
-export WINEPREFIX=$work/prefix
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEDEBUG=-all
-xvfb_pid=
+# shellcheck source=tests/wine/wine_lib.sh
+source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh"
+require_commands "$compiler" "$wine" "$wineserver" Xvfb || exit 2
 hold_pid=
 
 cleanup() {
@@ -35,63 +27,24 @@ cleanup() {
   trap - EXIT
   rm -f "$work/held"
   [[ -n $hold_pid ]] && { wait "$hold_pid" 2>/dev/null || true; }
-  "$wineserver" -k 2>/dev/null || true
-  if [[ -n $xvfb_pid ]]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  stop_wine
   exit "$status"
 }
 trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
 # 1. The Qt-free capture-key code and the driver, for Windows.
 driver=$work/hotkey-driver.exe
-sources=("$source_dir/tests/wine/hotkey_driver.cpp"
-  "$source_dir/src/platform/win32_hotkey.cpp"
-  "$source_dir/src/platform/hotkey_keys.cpp"
-  "$source_dir/src/platform/win32api.cpp"
-  "$source_dir/src/platform/win32api_windows.cpp")
-stale=
-[[ -f $driver ]] || stale=1
-for file in "${sources[@]}" "$source_dir"/src/platform/win32api.h \
-  "$source_dir"/src/platform/win32_hotkey.h "$source_dir"/src/platform/hotkey_keys.h; do
-  [[ $file -nt $driver ]] && stale=1
-done
-if [[ -n $stale ]]; then
-  "$compiler" -std=c++20 -O2 -Wall -Wextra -Werror -I "$source_dir/src" "${sources[@]}" \
-    -o "$driver" -static -lgdi32 -luser32 || fail "the Windows build of the capture-key code failed"
-fi
-echo "ok: capture-key code built for Windows"
+build_windows_driver "$driver" "capture-key code" "$source_dir/tests/wine/hotkey_driver.cpp" \
+  "$source_dir/src/platform/win32_hotkey.cpp" "$source_dir/src/platform/hotkey_keys.cpp" \
+  "$source_dir/src/platform/win32api.cpp" "$source_dir/src/platform/win32api_windows.cpp" -- \
+  "$source_dir/src/platform/win32api.h" "$source_dir/src/platform/win32_hotkey.h" \
+  "$source_dir/src/platform/hotkey_keys.h"
 
 # 2. A private X display for Wine's window system driver.
-display=
-for n in $(seq 150 199); do
-  [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 50); do
-    [[ -e /tmp/.X11-unix/X$n ]] && break
-    sleep 0.1
-  done
-  if kill -0 "$xvfb_pid" 2>/dev/null && [[ -e /tmp/.X11-unix/X$n ]]; then
-    display=":$n"
-    break
-  fi
-  xvfb_pid=
-done
-[[ -n $display ]] || fail "could not start Xvfb"
-export DISPLAY=$display
+start_wine_display 1024x768x24
 
 # 3. A fresh Wine prefix.
-"$wineserver" -k 2>/dev/null || true
-rm -rf "$WINEPREFIX"
-"$wine" wineboot -i >/dev/null 2>&1 || fail "wineboot -i failed"
-"$wineserver" -w
+fresh_wine_prefix
 
 run() { "$wine" "$driver" "$@"; }
 
