@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/icons.h"
 #include "services/app_settings_service.h"
+#include "services/jobs.h"
 #include "support/fakes.h"
 #include "support/image_fixtures.h"
 
@@ -29,6 +30,9 @@ using namespace zorbel::testing;
 class QrScreenTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Scan checks still running finish before the application object goes, as at the
+    // program's exit.
+    void cleanupTestCase() { JobRunner::shutdown(); }
     void initTestCase() { applyTestTheme(); }
     void opensWithTheInitialState();
     void typingRefreshesThePreviewAndTypesSwapTheFields();

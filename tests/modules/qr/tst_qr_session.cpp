@@ -1,6 +1,7 @@
 #include "modules/qr/qr_session.h"
 #include "platform/files.h"
 #include "services/app_settings_service.h"
+#include "services/jobs.h"
 #include "support/fakes.h"
 #include "support/image_fixtures.h"
 
@@ -17,6 +18,9 @@ using namespace zorbel::testing;
 class QrSessionTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Scan checks still running finish before the application object goes, as at the
+    // program's exit.
+    void cleanupTestCase() { JobRunner::shutdown(); }
     void startsWithTheInitialState();
     void valuesSurviveTypeChanges();
     void generatedPasswordsReplaceTheValue();
