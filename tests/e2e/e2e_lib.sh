@@ -172,3 +172,14 @@ wait_for_shell() {
   poll "$ms" close_is_red || fail "the shell never replaced the splash"
   xdotool mousemove $((root_w / 2)) $((root_h / 2))
 }
+
+# Sets `box` to the bounding box "W H X Y" of the pixels of one colour (within 2 %) in a part
+# (GEOMETRY) of the last snap; fails when there are none.
+colour_box() {
+  local found
+  found=$(convert "$work/snap.miff" -crop "$1" +repage -alpha off -fuzz 2% -fill white \
+    -opaque "$2" -fuzz 0 -fill black +opaque white -format '%@' info: 2>/dev/null) || return 1
+  [[ $found =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
+  ((BASH_REMATCH[1] > 0 && BASH_REMATCH[2] > 1)) || return 1
+  box=("${BASH_REMATCH[@]:1:4}")
+}

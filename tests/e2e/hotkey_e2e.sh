@@ -18,16 +18,6 @@ readonly button_width=48
 
 read -r root_w root_h < <(xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')
 
-# bounding box "W H X Y" of the pixels of one colour (within 2 %) in a part of the last snap.
-colour_box() {
-  local found
-  found=$(convert "$work/snap.miff" -crop "$1" +repage -alpha off -fuzz 2% -fill white \
-    -opaque "$2" -fuzz 0 -fill black +opaque white -format '%@' info: 2>/dev/null) || return 1
-  [[ $found =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
-  ((BASH_REMATCH[1] > 0 && BASH_REMATCH[2] > 1)) || return 1
-  box=("${BASH_REMATCH[@]:1:4}")
-}
-
 # 1. Another program's window, to take the focus later.
 convert -size 320x200 xc:'#3C8C50' "$work/other.png" || fail "could not draw the other window"
 display -title zorbel-other -geometry +60+60 "$work/other.png" &

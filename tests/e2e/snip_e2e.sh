@@ -24,16 +24,6 @@ readonly title_bar_height=38
 readonly button_width=48
 readonly sidebar_left=26 sidebar_width=230 item_pitch=50
 
-# bounding box "W H X Y" of the pixels of one colour (within 2 %) in a part of the last snap.
-colour_box() {
-  local found
-  found=$(convert "$work/snap.miff" -crop "$1" +repage -alpha off -fuzz 2% -fill white \
-    -opaque "$2" -fuzz 0 -fill black +opaque white -format '%@' info: 2>/dev/null) || return 1
-  [[ $found =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]] || return 1
-  ((BASH_REMATCH[1] > 0 && BASH_REMATCH[2] > 1)) || return 1
-  box=("${BASH_REMATCH[@]:1:4}")
-}
-
 read -r root_w root_h < <(xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')
 
 # 1. A window showing a pattern in which every pixel of the selection differs from its
