@@ -1,0 +1,207 @@
+// A long session in one process: ROUNDS rounds of the real operations through the tools'
+// sessions, as a user keeping the program open for days would run them, and the resident memory
+// after each round. A round: a Snip capture of an area of the real desktop with three
+// annotations and a save of the edited image, a Compress batch, a PDF merge, a QR export with
+// its scan check. The sessions live for the whole run, as the program's do; the files each
+// round writes are removed before the next.
+// Usage: zorbel-soak-probe ROUNDS WORK_FOLDER
+// Prints "round=N rss_kb=V" after every round, or the failure and exit status 1.
+
+#include "app/main_window.h"
+#include "imaging/codec.h"
+#include "modules/compress/compress_session.h"
+#include "modules/pdf/pdf_session.h"
+#include "modules/qr/qr_session.h"
+#include "modules/snip/snip_editor_view.h"
+#include "modules/snip/snip_screen.h"
+#include "modules/snip/snip_session.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/platform.h"
+#include "platform/preferences_store.h"
+#include "platform/window_manager_widget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QThread>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+using namespace zorbel;
+
+namespace {
+
+long residentKb() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLong() * 4 : -1;
+}
+
+// Runs the event loop until `done` holds; false after `limitMs`.
+bool waitFor(const std::function<bool()>& done, int limitMs = 60000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+[[noreturn]] void fail(const QString& what) {
+    std::fprintf(stderr, "%s\n", qPrintable(what));
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
+// A photo-like picture with smooth areas and noise, so encoders have real work.
+QImage picture(int width, int height, int seed) {
+    QImage image(width, height, QImage::Format_RGBA8888);
+    std::uint32_t state = std::uint32_t(seed) * 2654435761u + 1u;
+    for (int y = 0; y < height; ++y) {
+        uchar* p = image.scanLine(y);
+        for (int x = 0; x < width; ++x, p += 4) {
+            state = state * 1664525u + 1013904223u;
+            const int noise = int(state >> 28);
+            p[0] = uchar((x * 255 / width + noise) & 0xFF);
+            p[1] = uchar((y * 255 / height + seed * 40) & 0xFF);
+            p[2] = uchar(((x / 16 + y / 16) % 2) ? 200 : 40);
+            p[3] = 255;
+        }
+    }
+    return image;
+}
+
+void removeFilesIn(const QString& folder) {
+    QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden))
+        dir.remove(name);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setUpProcess(); // as the program does at start-up
+    QApplication app(argc, argv);
+    if (argc < 3)
+        fail(QStringLiteral("usage: zorbel-soak-probe ROUNDS WORK_FOLDER"));
+    const int rounds = std::max(1, std::atoi(argv[1]));
+    const QString work = QString::fromLocal8Bit(argv[2]);
+    const QString inputs = joinPath(work, QStringLiteral("in"));
+    const QString snipOut = joinPath(work, QStringLiteral("snip"));
+    const QString compressOut = joinPath(work, QStringLiteral("compress"));
+    const QString pdfOut = joinPath(work, QStringLiteral("pdf"));
+    const QString qrOut = joinPath(work, QStringLiteral("qr"));
+    for (const QString& folder : {inputs, snipOut, compressOut, pdfOut, qrOut})
+        ensureFolder(folder);
+
+    MainWindow window;
+    Platform::setWindowManager(std::make_unique<QtWindowManager>(&window));
+    Platform::setPreferences(std::make_unique<QSettingsPreferencesStore>(
+        joinPath(work, QStringLiteral("zorbel-tools.ini"))));
+
+    // Inputs: photos for Compress (one of them wider than every limit), PDFs for the merge made
+    // by the PDF tool itself.
+    QStringList photos;
+    for (int i = 0; i < 4; ++i) {
+        photos << joinPath(inputs, QStringLiteral("foto%1.%2").arg(i).arg(i % 2 ? "png" : "jpg"));
+        const QImage image = picture(i == 0 ? 2800 : 900, i == 0 ? 1600 : 600, i);
+        writeFileAtomically(photos.last(), i % 2 ? imaging::encodePng(image)
+                                                 : imaging::encodeJpeg(image, 90));
+    }
+    PdfSession pdf;
+    pdf.outputFolder = pdfOut;
+    QStringList documents;
+    for (int i = 0; i < 2; ++i) {
+        pdf.images = photos.mid(i, 2);
+        pdf.createPdfFromImages();
+        if (!waitFor([&] { return !pdf.busy; }) || pdf.lastOutputPath.isEmpty())
+            fail(QStringLiteral("No se pudo preparar un PDF: ") + pdf.status);
+        documents << joinPath(inputs, QStringLiteral("doc%1.pdf").arg(i));
+        if (!QFile::rename(pdf.lastOutputPath, documents.last()))
+            fail(QStringLiteral("No se pudo mover el PDF preparado."));
+    }
+
+    auto* snip = new SnipScreen(&window);
+    window.resize(1180, 760);
+    window.showMaximized();
+    if (!waitFor([&] { return window.isVisible(); }, 10000))
+        fail(QStringLiteral("La ventana no se mostró."));
+    SnipSession& capture = *snip->session();
+    SnipEditor& editor = *snip->editor();
+    capture.state.outputFolder = snipOut;
+
+    CompressSession compress;
+    compress.outputFolder = compressOut;
+    compress.addImageFiles(photos);
+
+    pdf.setMode(PdfToolMode::mergePdf);
+    pdf.addPdfFiles(documents);
+
+    QrSession qr;
+    qr.setOutputFolder(qrOut);
+    qr.setQrType(QStringLiteral("Texto"));
+    qr.setIncludeLogo(true);
+
+    const QSize desktop = QGuiApplication::primaryScreen()->geometry().size();
+    for (int round = 1; round <= rounds; ++round) {
+        // Snip: an area of the desktop, three annotations, the edited image saved.
+        const std::optional<QString> before = capture.lastOutputPath();
+        capture.startAreaCapture();
+        if (!waitFor([&] { return capture.overlayShown(); }))
+            fail(QStringLiteral("La captura no llegó a la selección: ") + capture.state.status);
+        const int shift = (round * 37) % 200;
+        capture.finishSelection(QRectF(100 + shift, 80 + shift, 640, 400), QSizeF(desktop));
+        if (!waitFor([&] { return !capture.captureInProgress(); }) ||
+            capture.lastOutputPath() == before)
+            fail(QStringLiteral("La captura no se guardó: ") + capture.state.status);
+        editor.selectTool(EditTool::arrow);
+        editor.applyEdit({20, 20}, {400, 300});
+        editor.selectTool(EditTool::rectangle);
+        editor.applyEdit({50, 60}, {300, 200});
+        editor.selectTool(EditTool::blur);
+        editor.applyEdit({100, 100}, {260, 220});
+        const std::optional<QString> captured = capture.lastOutputPath();
+        editor.saveEditedImage();
+        if (!waitFor([&] { return !editor.backgroundWorkPending(); }) ||
+            capture.lastOutputPath() == captured)
+            fail(QStringLiteral("La imagen editada no se guardó: ") + capture.state.status);
+
+        // Compress: the whole selection, into the same folder each time.
+        compress.compressImages();
+        if (!waitFor([&] { return !compress.busy; }) || compress.results.size() != photos.size())
+            fail(QStringLiteral("El lote no terminó: ") + compress.status);
+
+        // PDF: the two documents merged.
+        pdf.mergePdfs();
+        if (!waitFor([&] { return !pdf.busy; }) || !pdf.status.startsWith("PDF unido"))
+            fail(QStringLiteral("La unión falló: ") + pdf.status);
+
+        // QR: a new text each round, its scan check, its export.
+        qr.setInput(&QrInputs::contentInput, QStringLiteral("Ronda %1 de la prueba larga").arg(round));
+        const QString exported = qr.lastOutputPath();
+        qr.exportPng();
+        if (!waitFor([&] { return qr.pendingExports() == 0 && !qr.checkingScan(); }) ||
+            qr.lastOutputPath() == exported)
+            fail(QStringLiteral("La exportación QR falló: ") + qr.status());
+
+        for (const QString& folder : {snipOut, compressOut, pdfOut, qrOut})
+            removeFilesIn(folder);
+        std::printf("round=%d rss_kb=%ld\n", round, residentKb());
+        std::fflush(stdout);
+    }
+    delete snip;
+    return 0;
+}
