@@ -47,26 +47,6 @@ bool containsAny(const QString& text, std::initializer_list<const char*> words) 
                        [&](const char* word) { return text.contains(QLatin1String(word)); });
 }
 
-// How a path names a file for "is this the same file": resolved through links when the file
-// exists, compared without case where the file system ignores it.
-QString fileIdentity(const QString& path) {
-    const QFileInfo info(path);
-    QString identity =
-        info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
-#ifdef Q_OS_WIN
-    identity = identity.toLower();
-#endif
-    return identity;
-}
-
-QString nameKey(const QString& name) {
-#ifdef Q_OS_WIN
-    return name.toLower();
-#else
-    return name;
-#endif
-}
-
 } // namespace
 
 QString detectKindLabel(const QString& fileName, int width, int height) {
@@ -126,11 +106,11 @@ QStringList planOutputPaths(const QStringList& inputs, const QString& outputFold
         const QString name = outputName(input);
         const QString stem = name.chopped(4); // without ".jpg"
         QString candidate = name;
-        for (int copy = 2; taken.contains(nameKey(candidate)) ||
+        for (int copy = 2; taken.contains(fileNameKey(candidate)) ||
                            inputIds.contains(fileIdentity(joinPath(outputFolder, candidate)));
              ++copy)
             candidate = QStringLiteral("%1 (%2).jpg").arg(stem).arg(copy);
-        taken.insert(nameKey(candidate));
+        taken.insert(fileNameKey(candidate));
         paths << joinPath(outputFolder, candidate);
     }
     return paths;

@@ -20,6 +20,7 @@
 #include <QtConcurrentMap>
 #include <QtConcurrentRun>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <limits>
@@ -39,25 +40,27 @@ QByteArray readWhole(const QString& path) {
 
 // An output never replaces one of the inputs of the same operation.
 void refuseInputAsTarget(const QStringList& inputs, const QString& target) {
-    const QFileInfo targetInfo(target);
-    if (!targetInfo.exists())
+    if (!QFileInfo::exists(target))
         return;
-    const QString canonicalTarget = targetInfo.canonicalFilePath();
+    const QString targetIdentity = fileIdentity(target);
     for (const QString& input : inputs) {
-        if (QFileInfo(input).canonicalFilePath() == canonicalTarget)
+        if (fileIdentity(input) == targetIdentity)
             throw AppError(QStringLiteral("El archivo de salida %1 es uno de los archivos de "
                                           "entrada; no se reemplazó.")
                                .arg(fileNameOf(target)));
     }
 }
 
-// Saves `builder` and writes it to `target`, unless that is one of `inputs`. The saved bytes
-// are freed before the caller hands the documents to the disposal thread: freeing a large block
-// while another thread takes documents apart makes both wait on the allocator.
+// Writes `builder` into a temporary file beside `target` and puts it in place, unless that is
+// one of `inputs` or a source changed while it was read: the pages' stream data is read from
+// the sources during the write, so they are checked once it is over.
 void writeBuilt(pdf::PdfBuilder& builder, const QStringList& inputs, const QString& target) {
-    const QByteArray bytes = builder.save();
+    AtomicFileWriter file(target);
+    builder.write(file);
+    file.finish();
+    builder.checkSourcesUnchanged();
     refuseInputAsTarget(inputs, target);
-    writeFileAtomically(target, bytes);
+    file.commit();
 }
 
 } // namespace
@@ -87,28 +90,34 @@ void lowerTo(std::atomic<qint64>& stopAt, qint64 page) {
     }
 }
 
-// What happened to the pages a split worker tried, in the order it tried them: an empty error
-// means the page's file is on disk.
-using PageOutcomes = std::vector<std::pair<qint64, QString>>;
+// A page's file, written and flushed under a temporary name, or why it could not be.
+struct StagedPage {
+    std::shared_ptr<AtomicFileWriter> file;
+    QString error;
+};
+
+// What happened to the pages a split worker tried, in the order it tried them.
+using PageOutcomes = std::vector<std::pair<qint64, StagedPage>>;
 
 // Builds and writes every `step`-th page from `first` on, each page in a document of its own,
 // until the pages run out or reach `stopAt`, the first page known to have failed (lowered by
-// this worker or another one): pages before a failed one are still all tried, so that they are
-// all on disk when the failure is reported.
+// this worker or another one): pages before a failed one are still all tried, so that the
+// failure reported is the first one in page order.
 // Finished pages are written (and flushed) on the writer pool, four at a time per worker, while
-// the next page is built. Each page document is taken apart here, before the next page is
-// copied: a copy shares small values with its source, which is still in use.
+// the next page is built; they stay under temporary names until every page is ready. Each page
+// document is taken apart here, before the next page is copied: a copy shares small values with
+// its source, which is still in use.
 PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const QString& input,
                         const QString& folder, const QString& base, std::atomic<qint64>& stopAt) {
     PageOutcomes outcomes;
-    std::deque<std::pair<qint64, QFuture<QString>>> pending;
+    std::deque<std::pair<qint64, QFuture<StagedPage>>> pending;
     const auto finishOldest = [&] {
         auto [page, future] = std::move(pending.front());
         pending.pop_front();
-        QString error = future.result();
-        if (!error.isEmpty())
+        StagedPage staged = future.result();
+        if (!staged.error.isEmpty())
             lowerTo(stopAt, page);
-        outcomes.emplace_back(page, std::move(error));
+        outcomes.emplace_back(page, std::move(staged));
     };
     try {
         source.trimSharedResources();
@@ -122,15 +131,17 @@ PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const
                 bytes = single.save();
             } catch (const AppError& error) {
                 lowerTo(stopAt, page);
-                outcomes.emplace_back(page, error.message());
+                outcomes.emplace_back(page, StagedPage{nullptr, error.message()});
                 break;
             }
             const auto write = [target, bytes] {
                 try {
-                    writeFileAtomically(target, bytes);
-                    return QString();
+                    auto file = std::make_shared<AtomicFileWriter>(target);
+                    file->write(bytes);
+                    file->finish();
+                    return StagedPage{std::move(file), {}};
                 } catch (const AppError& error) {
-                    return error.message();
+                    return StagedPage{nullptr, error.message()};
                 }
             };
             pending.emplace_back(page, QtConcurrent::run(&JobRunner::pool(JobPool::files), write));
@@ -139,32 +150,43 @@ PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const
         }
     } catch (const AppError& error) {
         lowerTo(stopAt, first);
-        outcomes.emplace_back(first, error.message());
+        outcomes.emplace_back(first, StagedPage{nullptr, error.message()});
     }
     while (!pending.empty())
         finishOldest();
     return outcomes;
 }
 
+// A failed split's message: `failure`, then how many page files (`placed`) were put in
+// `folder` before it. Pages are put in place only once all of them are ready, so normally none.
+QString splitFailure(QString failure, qsizetype placed, const QString& folder) {
+    if (!failure.endsWith(QLatin1Char('.')))
+        failure += QLatin1Char('.');
+    if (placed == 0)
+        return failure + QStringLiteral(" No se creó ningún archivo.");
+    if (placed == 1)
+        return failure + QStringLiteral(" Se creó 1 archivo en %1.").arg(folder);
+    return failure + QStringLiteral(" Se crearon %1 archivos en %2.").arg(placed).arg(folder);
+}
+
 } // namespace
 
 QStringList splitPdfFile(const QString& path, const QString& folder,
                          const std::function<void(const QString&)>& written) {
-    const QString name = fileNameOf(path);
-    const QByteArray bytes = readWhole(path);
-    const QString base = safeBaseName(name);
+    const auto file = std::make_shared<SourceFile>(path, fileNameOf(path));
+    const QString base = safeBaseName(file->shownName());
 
-    // Long documents are split by two workers, each with its own copy of the document taking
-    // every other page; the results are put back in page order. The second copy is opened
+    // Long documents are split by two workers, each with its own reading of the file, taking
+    // every other page; the results are put back in page order. The second reading is opened
     // while the first one is, before the page count is known: a short document is left alone.
     constexpr qint64 shortDocument = 16;
     const bool twoWorkers = QThread::idealThreadCount() > 1;
     std::atomic<qint64> stopAt{std::numeric_limits<qint64>::max()};
     QFuture<PageOutcomes> second;
     if (twoWorkers) {
-        second = QtConcurrent::run([&bytes, &name, &path, &folder, &base, &stopAt] {
+        second = QtConcurrent::run([&file, &path, &folder, &base, &stopAt] {
             try {
-                pdf::PdfSource own = pdf::PdfSource::openBytes(bytes, name);
+                pdf::PdfSource own = pdf::PdfSource::open(file);
                 PageOutcomes outcomes;
                 if (own.pageCount() >= shortDocument)
                     outcomes = splitPages(own, 1, 2, path, folder, base, stopAt);
@@ -172,7 +194,7 @@ QStringList splitPdfFile(const QString& path, const QString& folder,
                 return outcomes;
             } catch (const AppError& error) {
                 lowerTo(stopAt, 1);
-                return PageOutcomes{{1, error.message()}};
+                return PageOutcomes{{1, StagedPage{nullptr, error.message()}}};
             }
         });
     }
@@ -181,31 +203,63 @@ QStringList splitPdfFile(const QString& path, const QString& folder,
         stopAt = -1;
         second.waitForFinished();
     });
-    pdf::PdfSource source = pdf::PdfSource::openBytes(bytes, name);
+    pdf::PdfSource source = pdf::PdfSource::open(file);
     const qint64 pageCount = source.pageCount();
     const qint64 workers = twoWorkers && pageCount >= shortDocument ? 2 : 1;
     PageOutcomes outcomes = splitPages(source, 0, workers, path, folder, base, stopAt);
     if (twoWorkers) {
-        const PageOutcomes others = second.result();
-        outcomes.insert(outcomes.end(), others.begin(), others.end());
+        PageOutcomes others = second.result();
+        std::move(others.begin(), others.end(), std::back_inserter(outcomes));
     }
     pdf::PdfSource::releaseInBackground(std::move(source));
 
-    // Pages in order up to the first one that failed or was not tried.
-    std::map<qint64, QString> byPage(outcomes.begin(), outcomes.end());
+    // Every page in order, up to the first one that failed or was not tried. Until all are
+    // ready, none is put in place: a failure (a full disk, a source that changed) leaves the
+    // folder as it was, and the temporary files go with the outcomes.
+    std::map<qint64, StagedPage> byPage;
+    for (auto& [page, staged] : outcomes)
+        byPage.emplace(page, std::move(staged));
+    outcomes.clear();
+    QString failure;
+    for (qint64 page = 0; page < pageCount && failure.isEmpty(); ++page) {
+        const auto found = byPage.find(page);
+        if (found != byPage.end()) {
+            failure = found->second.error;
+            continue;
+        }
+        // Not tried: a worker stopped after a failure, and that failure is the result.
+        for (const auto& [failed, staged] : byPage) {
+            if (!staged.error.isEmpty()) {
+                failure = staged.error;
+                break;
+            }
+        }
+        if (failure.isEmpty())
+            failure = pdfFailureWording.unexpected;
+    }
+    if (failure.isEmpty()) {
+        try {
+            file->checkUnchanged();
+        } catch (const AppError& error) {
+            failure = error.message();
+        }
+    }
+    if (!failure.isEmpty()) {
+        // Pages were ready and are not kept: say so, the failure names only one page.
+        const bool anyReady = std::any_of(byPage.begin(), byPage.end(),
+                                          [](const auto& entry) { return entry.second.file; });
+        throw AppError(anyReady ? splitFailure(failure, 0, folder) : failure);
+    }
+
     QStringList paths;
     for (qint64 page = 0; page < pageCount; ++page) {
-        const auto found = byPage.find(page);
-        if (found == byPage.end()) {
-            // Not tried: a worker stopped after a failure, and that failure is the result.
-            for (const auto& [failed, error] : byPage) {
-                if (!error.isEmpty())
-                    throw AppError(error);
-            }
-            break;
+        StagedPage& staged = byPage.at(page);
+        try {
+            staged.file->commit();
+        } catch (const AppError& error) {
+            throw AppError(splitFailure(error.message(), paths.size(), folder));
         }
-        if (!found->second.isEmpty())
-            throw AppError(found->second);
+        staged.file.reset();
         const QString target = joinPath(folder, splitPageName(base, page + 1));
         paths << target;
         if (written)
@@ -269,8 +323,8 @@ void mergePdfFiles(const QStringList& paths, const QString& target) {
             throw *current.error;
         for (qint64 page = 0; page < current.source->pageCount(); ++page)
             builder.copyPage(*current.source, page);
-        // The copies keep what they need of the source (its bytes, for the stream data read
-        // when saving); its parsed objects are taken apart now, on this thread, since copies
+        // The copies keep what they need of the source (its file, for the stream data read
+        // when writing); its parsed objects are taken apart now, on this thread, since copies
         // share small values with them.
         current.source.reset();
     }
