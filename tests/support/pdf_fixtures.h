@@ -22,6 +22,11 @@ QByteArray makeTestPdf(const QList<TestPdfPage>& pages);
 // `count` pages of the default size.
 QByteArray makeTestPdf(int count);
 
+// Writes to `path` a PDF of `pages` pages, each showing a grey image of its own stored
+// uncompressed, about `pageBytes` bytes each (the file is written as it is made, never held
+// whole). False when the file cannot be written.
+bool writeLargePdf(const QString& path, int pages, qint64 pageBytes);
+
 // Page count, or -1, as pdfinfo reports it.
 int pdfPageCount(const QString& path);
 // "W x H pts" size and rotation of page `page` (1-based) as pdfinfo reports them.

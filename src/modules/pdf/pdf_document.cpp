@@ -44,22 +44,32 @@ AppError memoryError() {
     return AppError(QStringLiteral("No hay memoria suficiente para procesar el documento."));
 }
 
-// Where the writer's output goes. The library catches what its output throws while it copies
-// stream data and goes on without that data, so the first failure is kept here instead, the rest
-// of the output is dropped, and the failure is thrown again once the writer is done.
-class OutputPipeline : public Pipeline {
+// Passes the writer's output on to a file in pieces of a megabyte: the writer hands over many
+// small pieces, each of which would otherwise be a call into the system. The library catches
+// what its output throws while it copies stream data and goes on without that data, so the
+// first failure is kept here instead, the rest of the output is dropped, and the failure is
+// thrown again once the writer is done.
+class FilePipeline final : public Pipeline {
 public:
-    OutputPipeline() : Pipeline("output", nullptr) {}
-    void write(unsigned char const* data, size_t length) final {
+    explicit FilePipeline(AtomicFileWriter& file) : Pipeline("file", nullptr), file_(file) {
+        pending_.reserve(capacity);
+    }
+    void write(unsigned char const* data, size_t length) override {
         if (failure_)
             return;
         try {
-            take(reinterpret_cast<const char*>(data), qint64(length));
+            const auto* bytes = reinterpret_cast<const char*>(data);
+            if (pending_.size() + qsizetype(length) > capacity)
+                flush();
+            if (qsizetype(length) >= capacity)
+                file_.write(bytes, qint64(length));
+            else
+                pending_.append(bytes, qsizetype(length));
         } catch (...) {
             failure_ = std::current_exception();
         }
     }
-    void finish() final {
+    void finish() override {
         if (failure_)
             return;
         try {
@@ -73,42 +83,10 @@ public:
             std::rethrow_exception(failure_);
     }
 
-protected:
-    virtual void take(const char* data, qint64 length) = 0;
-    virtual void flush() {}
-
-private:
-    std::exception_ptr failure_;
-};
-
-// Collects the output in a QByteArray, with room for `expected` bytes reserved up front.
-class ByteArrayPipeline final : public OutputPipeline {
-public:
-    explicit ByteArrayPipeline(qint64 expected) { bytes.reserve(qsizetype(expected)); }
-    QByteArray bytes;
-
-private:
-    void take(const char* data, qint64 length) override { bytes.append(data, qsizetype(length)); }
-};
-
-// Passes the output on to a file in pieces of a megabyte: the writer hands over many small
-// pieces, each of which would otherwise be a call into the system.
-class FilePipeline final : public OutputPipeline {
-public:
-    explicit FilePipeline(AtomicFileWriter& file) : file_(file) { pending_.reserve(capacity); }
-
 private:
     static constexpr qsizetype capacity = 1 << 20;
 
-    void take(const char* data, qint64 length) override {
-        if (pending_.size() + length > capacity)
-            flush();
-        if (length >= capacity)
-            file_.write(data, length);
-        else
-            pending_.append(data, qsizetype(length));
-    }
-    void flush() override {
+    void flush() {
         if (!pending_.isEmpty())
             file_.write(pending_);
         pending_.clear();
@@ -116,6 +94,7 @@ private:
 
     AtomicFileWriter& file_;
     QByteArray pending_;
+    std::exception_ptr failure_;
 };
 
 // What the library reads a document through: a SourceFile, read in pieces into a small buffer
@@ -439,7 +418,6 @@ struct PdfBuilder::Impl {
     QPDF qpdf;
     std::unique_ptr<QPDFAcroFormDocumentHelper> form;
     PDFVersion version{1, 3};
-    qint64 expectedBytes = 0; // a guess at the saved size, to reserve the output once
     std::vector<std::shared_ptr<SourceFile>> sources; // each once, in the order first used
 
     // Throws what changed, if a source did; else `error`.
@@ -451,7 +429,7 @@ struct PdfBuilder::Impl {
 
     // Writes the document into `output`. A failure of the output itself (a full disk) is the
     // one reported, whatever the library made of it.
-    void write(OutputPipeline& output) {
+    void write(FilePipeline& output) {
         try {
             QPDFWriter writer(qpdf);
             writer.setOutputPipeline(&output);
@@ -520,7 +498,6 @@ void PdfBuilder::copyPage(PdfSource& source, qint64 index) {
         }
         if (d->version < from.version)
             d->version = from.version;
-        d->expectedBytes += from.bytes / std::max<qint64>(1, from.pages.size());
     } catch (const AppError&) {
         throw;
     } catch (const std::bad_alloc&) {
@@ -546,12 +523,6 @@ Placement fitOnA4(double shownWidth, double shownHeight) {
     placement.x = a4Margin + (boxWidth - placement.width) / 2;
     placement.y = a4Margin + (boxHeight - placement.height) / 2;
     return placement;
-}
-
-QByteArray PdfBuilder::save() {
-    ByteArrayPipeline output(d->expectedBytes + d->expectedBytes / 8 + 4096);
-    d->write(output);
-    return std::move(output.bytes);
 }
 
 void PdfBuilder::write(AtomicFileWriter& file) {

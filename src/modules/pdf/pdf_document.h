@@ -90,7 +90,7 @@ struct Placement {
 };
 Placement fitOnA4(double shownWidth, double shownHeight);
 
-// A new document, built page by page and saved to bytes once.
+// A new document, built page by page and written once.
 class PdfBuilder {
 public:
     PdfBuilder();
@@ -106,10 +106,9 @@ public:
 
     qint64 pageCount() const;
 
-    // The whole document, stream data kept as it was, without encryption: into `file`, or as
-    // bytes. The stream data of copied pages is read from their sources now.
+    // The whole document into `file`, stream data kept as it was, without encryption. The stream
+    // data of copied pages is read from their sources now.
     void write(AtomicFileWriter& file);
-    QByteArray save();
 
     // Throws AppError when a file that pages were copied from is no longer what it was when it
     // was opened (see SourceFile::checkUnchanged): what was written may mix two versions of it.

@@ -103,8 +103,9 @@ using PageOutcomes = std::vector<std::pair<qint64, StagedPage>>;
 // until the pages run out or reach `stopAt`, the first page known to have failed (lowered by
 // this worker or another one): pages before a failed one are still all tried, so that the
 // failure reported is the first one in page order.
-// Finished pages are written (and flushed) on the writer pool, four at a time per worker, while
-// the next page is built; they stay under temporary names until every page is ready. Each page
+// Each page is written straight into its file, and flushed to disk on the writer pool, four at a
+// time per worker, while the next page is built; the files stay under temporary names until
+// every page is ready. Each page
 // document is taken apart here, before the next page is copied: a copy shares small values with
 // its source, which is still in use.
 PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const QString& input,
@@ -123,28 +124,27 @@ PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const
         source.trimSharedResources();
         for (qint64 page = first; page < source.pageCount() && page < stopAt; page += step) {
             const QString target = joinPath(folder, splitPageName(base, page + 1));
-            QByteArray bytes;
+            std::shared_ptr<AtomicFileWriter> file;
             try {
                 refuseInputAsTarget({input}, target);
                 pdf::PdfBuilder single;
                 single.copyPage(source, page);
-                bytes = single.save();
+                file = std::make_shared<AtomicFileWriter>(target);
+                single.write(*file);
             } catch (const AppError& error) {
                 lowerTo(stopAt, page);
                 outcomes.emplace_back(page, StagedPage{nullptr, error.message()});
                 break;
             }
-            const auto write = [target, bytes] {
+            const auto finish = [file]() mutable {
                 try {
-                    auto file = std::make_shared<AtomicFileWriter>(target);
-                    file->write(bytes);
                     file->finish();
                     return StagedPage{std::move(file), {}};
                 } catch (const AppError& error) {
                     return StagedPage{nullptr, error.message()};
                 }
             };
-            pending.emplace_back(page, QtConcurrent::run(&JobRunner::pool(JobPool::files), write));
+            pending.emplace_back(page, QtConcurrent::run(&JobRunner::pool(JobPool::files), finish));
             while (pending.size() > 4)
                 finishOldest();
         }
