@@ -16,9 +16,6 @@
 #include <QFuture>
 #include <QScopeGuard>
 #include <QThread>
-#include <QThreadPool>
-#include <QtConcurrentMap>
-#include <QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
@@ -62,6 +59,52 @@ void writeBuilt(pdf::PdfBuilder& builder, const QStringList& inputs, const QStri
     refuseInputAsTarget(inputs, target);
     file.commit();
 }
+
+// Runs `work(0)` … `work(count - 1)` on the fan-out pool, at most `inFlight` at a time and in
+// list order, and hands their results over in that order: only those in flight are held,
+// whatever the count. Work not started yet when this goes is skipped; work running is waited
+// for, so `work` may use its caller's values.
+template <typename Result> class InOrder {
+public:
+    InOrder(qsizetype count, size_t inFlight, std::function<Result(qsizetype)> work)
+        : count_(count), inFlight_(inFlight), work_(std::move(work)) {
+        fill();
+    }
+    InOrder(const InOrder&) = delete;
+    InOrder& operator=(const InOrder&) = delete;
+    ~InOrder() {
+        *skip_ = true;
+        for (QFuture<Result>& future : pending_)
+            future.waitForFinished();
+    }
+
+    bool done() const { return pending_.empty(); }
+
+    // The next result in list order, waiting for it.
+    Result take() {
+        Result result = pending_.front().result();
+        pending_.pop_front();
+        fill();
+        return result;
+    }
+
+private:
+    void fill() {
+        while (next_ < count_ && pending_.size() < inFlight_) {
+            pending_.push_back(
+                JobRunner::async(JobPool::fanout, [work = &work_, skip = skip_, index = next_++]() {
+                    return *skip ? Result() : (*work)(index);
+                }));
+        }
+    }
+
+    qsizetype count_;
+    size_t inFlight_;
+    std::function<Result(qsizetype)> work_;
+    std::shared_ptr<std::atomic<bool>> skip_ = std::make_shared<std::atomic<bool>>(false);
+    qsizetype next_ = 0;
+    std::deque<QFuture<Result>> pending_;
+};
 
 } // namespace
 
@@ -144,7 +187,7 @@ PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const
                     return StagedPage{nullptr, error.message()};
                 }
             };
-            pending.emplace_back(page, QtConcurrent::run(&JobRunner::pool(JobPool::files), finish));
+            pending.emplace_back(page, JobRunner::async(JobPool::files, finish));
             while (pending.size() > 4)
                 finishOldest();
         }
@@ -184,7 +227,7 @@ QStringList splitPdfFile(const QString& path, const QString& folder,
     std::atomic<qint64> stopAt{std::numeric_limits<qint64>::max()};
     QFuture<PageOutcomes> second;
     if (twoWorkers) {
-        second = QtConcurrent::run([&file, &path, &folder, &base, &stopAt] {
+        second = JobRunner::async(JobPool::fanout, [&file, &path, &folder, &base, &stopAt] {
             try {
                 pdf::PdfSource own = pdf::PdfSource::open(file);
                 PageOutcomes outcomes;
@@ -299,26 +342,10 @@ void mergePdfFiles(const QStringList& paths, const QString& target) {
     };
     // The sources are read and prepared on pool threads, in list order and a few ahead of the
     // one whose pages the main loop copies, so that only those are held at once.
-    constexpr size_t ahead = 2;
-    std::deque<QFuture<Opened>> opening;
-    qsizetype next = 0;
-    const auto openMore = [&] {
-        while (next < paths.size() && opening.size() <= ahead)
-            opening.push_back(QtConcurrent::run(open, paths[next++]));
-    };
-    // The workers read this frame's values: they are always waited for before leaving.
-    const auto stopOpening = qScopeGuard([&] {
-        for (QFuture<Opened>& future : opening)
-            future.cancel();
-        for (QFuture<Opened>& future : opening)
-            future.waitForFinished();
-    });
     pdf::PdfBuilder builder;
-    openMore();
-    while (!opening.empty()) {
-        Opened current = opening.front().result();
-        opening.pop_front();
-        openMore();
+    InOrder<Opened> opening(paths.size(), 3, [&](qsizetype index) { return open(paths[index]); });
+    while (!opening.done()) {
+        Opened current = opening.take();
         if (current.error)
             throw *current.error;
         for (qint64 page = 0; page < current.source->pageCount(); ++page)
@@ -355,26 +382,11 @@ void createPdfFromImageFiles(const QStringList& paths, const QString& target) {
     };
     // Enough images ahead that a slow one (a progressive JPEG checks several times slower
     // than a baseline one) does not leave the other workers idle behind it.
-    constexpr size_t ahead = 16;
-    std::deque<QFuture<Prepared>> pending;
-    qsizetype next = 0;
-    const auto startMore = [&] {
-        while (next < paths.size() && pending.size() < ahead)
-            pending.push_back(QtConcurrent::run(prepare, paths[next++]));
-    };
-    // The workers read this frame's values: they are always waited for before leaving.
-    const auto waitForWorkers = qScopeGuard([&] {
-        for (QFuture<Prepared>& future : pending)
-            future.cancel();
-        for (QFuture<Prepared>& future : pending)
-            future.waitForFinished();
-    });
+    InOrder<Prepared> pending(paths.size(), 16,
+                              [&](qsizetype index) { return prepare(paths[index]); });
     std::optional<pdf::ImagePdfWriter> writer;
-    startMore();
-    while (!pending.empty()) {
-        Prepared one = pending.front().result();
-        pending.pop_front();
-        startMore();
+    while (!pending.done()) {
+        Prepared one = pending.take();
         if (!one.image)
             throw AppError(one.error);
         if (!writer)
