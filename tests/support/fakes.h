@@ -39,11 +39,14 @@ public:
 
 class FakeFileDialogs final : public FileDialogs {
 public:
-    QStringList pickFiles(QWidget*, const QString&, const QList<FileFilter>&, bool) override {
+    QStringList pickFiles(const QPointer<QWidget>& parent, const QString&, const QList<FileFilter>&,
+                          bool) override {
+        lastParent = parent;
         return nextFiles;
     }
-    QString pickFolder(QWidget*, const QString&, const QString& initial,
+    QString pickFolder(const QPointer<QWidget>& parent, const QString&, const QString& initial,
                        const QString& confirm) override {
+        lastParent = parent;
         lastInitialFolder = initial;
         lastConfirmText = confirm;
         return nextFolder;
@@ -52,6 +55,7 @@ public:
     QString nextFolder;
     QString lastInitialFolder;
     QString lastConfirmText;
+    QPointer<QWidget> lastParent; // of the last dialog asked for
 };
 
 // A window without a window system: records every call and keeps the state the calls imply.

@@ -332,7 +332,7 @@ void SnipSession::failStart(const QString& failureText) {
     Q_EMIT changed();
 }
 
-void SnipSession::chooseOutputFolder(QWidget* dialogParent) {
+void SnipSession::chooseOutputFolder(QPointer<QWidget> dialogParent) {
     QString picked;
     try {
         picked =

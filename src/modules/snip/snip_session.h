@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QRectF>
 #include <QSize>
@@ -80,7 +81,7 @@ public:
     void restoreWindow();
     // "Configurar carpeta": the folder picker (parented to `dialogParent`), then the store. A
     // cancelled or blank pick changes nothing; a refused store is not reported.
-    void chooseOutputFolder(QWidget* dialogParent = nullptr);
+    void chooseOutputFolder(QPointer<QWidget> dialogParent = {});
     // "Abrir carpeta" / "Abrir captura": lastOutputPath selected in the file manager, or opened
     // with its default viewer. Nothing without a path; failures are not reported.
     void openFolder();
