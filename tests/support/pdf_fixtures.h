@@ -5,6 +5,10 @@
 #include <QSizeF>
 #include <QString>
 
+namespace zorbel {
+class PdfSession;
+}
+
 namespace zorbel::testing {
 
 // One page of a test PDF. Every page is painted in its own colour with a dark block near its
@@ -26,6 +30,9 @@ QByteArray makeTestPdf(int count);
 // uncompressed, about `pageBytes` bytes each (the file is written as it is made, never held
 // whole). False when the file cannot be written.
 bool writeLargePdf(const QString& path, int pages, qint64 pageBytes);
+
+// Waits until `session` is no longer busy; false after 30 s.
+bool waitIdle(const PdfSession& session);
 
 // Page count, or -1, as pdfinfo reports it.
 int pdfPageCount(const QString& path);
