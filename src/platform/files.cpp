@@ -289,7 +289,15 @@ void AtomicFileWriter::discard() {
 // errno (or the last error) is read right where a call failed: anything run in between may
 // change it.
 void AtomicFileWriter::fail() {
-    const QString reason = lastSystemError();
+#ifndef Q_OS_WIN
+    const int error = errno;
+#endif
+    QString reason = lastSystemError();
+#ifndef Q_OS_WIN
+    // The folder removed while the file was being written: say that, not "no such file".
+    if (error == ENOENT && !QFileInfo::exists(QFileInfo(path_).path()))
+        reason = QStringLiteral("La carpeta de destino ya no existe");
+#endif
     discard();
     throw writeError(path_, reason);
 }
