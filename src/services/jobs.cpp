@@ -1,8 +1,11 @@
 #include "services/jobs.h"
 
+#include <QMutex>
 #include <QThread>
 #include <QThreadPool>
+#include <QWaitCondition>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -13,7 +16,7 @@ namespace {
 // The program's pools, made on first use from any thread and kept until the process ends;
 // JobRunner::shutdown drains them while the libraries the jobs use are still alive.
 struct Pools {
-    std::array<QThreadPool, 4> pools;
+    std::array<QThreadPool, 5> pools;
     std::atomic<bool> leaving{false};
 
     Pools() {
@@ -21,13 +24,22 @@ struct Pools {
         pools[size_t(JobPool::files)].setMaxThreadCount(8);
         pools[size_t(JobPool::ordered)].setMaxThreadCount(1);
         pools[size_t(JobPool::disposal)].setMaxThreadCount(1);
+        pools[size_t(JobPool::fanout)].setMaxThreadCount(QThread::idealThreadCount());
     }
     ~Pools() { drain(); }
 
+    // A job may start work on a pool already waited for (a cpu job's pieces on fanout), so the
+    // pools are waited for again until a whole round finds them all idle.
     void drain() {
         leaving = true;
-        for (QThreadPool& pool : pools)
-            pool.waitForDone();
+        bool busy = true;
+        while (busy) {
+            for (QThreadPool& pool : pools)
+                pool.waitForDone();
+            busy = std::any_of(pools.begin(), pools.end(), [](const QThreadPool& pool) {
+                return pool.activeThreadCount() > 0;
+            });
+        }
     }
 };
 
@@ -60,6 +72,50 @@ void start(JobPool pool, std::function<void()> work) {
 
 QThreadPool& JobRunner::pool(JobPool which) {
     return pools().pools[size_t(which)];
+}
+
+void JobRunner::forEach(JobPool which, qsizetype count,
+                        const std::function<void(qsizetype)>& body) {
+    if (count <= 0)
+        return;
+    // A few workers take the indices in turn, so a large count queues no more tasks than the
+    // pool has threads.
+    struct Shared {
+        std::atomic<qsizetype> next{0};
+        std::atomic<bool> failed{false};
+        QMutex lock;
+        QWaitCondition ended;
+        qsizetype running = 0;
+        std::exception_ptr failure;
+    };
+    auto shared = std::make_shared<Shared>();
+    const qsizetype workers = std::min<qsizetype>(count, std::max(1, pool(which).maxThreadCount()));
+    shared->running = workers;
+    for (qsizetype worker = 0; worker < workers; ++worker) {
+        jobs_detail::start(which, [shared, count, &body] {
+            while (!shared->failed) {
+                const qsizetype index = shared->next++;
+                if (index >= count)
+                    break;
+                try {
+                    body(index);
+                } catch (...) {
+                    const QMutexLocker locker(&shared->lock);
+                    if (!shared->failure)
+                        shared->failure = std::current_exception();
+                    shared->failed = true;
+                }
+            }
+            const QMutexLocker locker(&shared->lock);
+            if (--shared->running == 0)
+                shared->ended.wakeAll();
+        });
+    }
+    QMutexLocker locker(&shared->lock);
+    while (shared->running > 0)
+        shared->ended.wait(&shared->lock);
+    if (shared->failure)
+        std::rethrow_exception(shared->failure);
 }
 
 void JobRunner::shutdown() {

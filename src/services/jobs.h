@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFuture>
 #include <QObject>
+#include <QPromise>
 
 #include <exception>
 #include <functional>
@@ -19,6 +21,8 @@ enum class JobPool {
     files,    // file writes, which mostly wait for the disk: eight side by side
     ordered,  // one thread: writes that must happen one at a time, in the order they were asked
     disposal, // one thread: freeing large structures off the critical path
+    fanout,   // pieces a job splits its work into and waits on: one thread per core, so a job
+              // on `cpu` never waits on a piece queued behind itself
 };
 
 namespace jobs_detail {
@@ -51,7 +55,7 @@ void start(JobPool pool, std::function<void()> work);
 // describeFailure); work started without a context has its exceptions dropped.
 class JobRunner {
 public:
-    // The pool itself, for work that fans out into futures (QtConcurrent::run on it).
+    // The pool itself, for its thread count.
     static QThreadPool& pool(JobPool which);
 
     // Runs `work` on `which`, with nothing delivered back.
@@ -95,8 +99,38 @@ public:
         });
     }
 
-    // Waits for every job still queued or running. Called once when the program ends; from
-    // then on `leaving()` is true, and chores that only free memory may skip their work.
+    // Starts `work()` on `which` and returns its future: `result()` or `waitForFinished()` waits
+    // and rethrows what `work` threw, as thrown. For pieces of a job, start them on `fanout`:
+    // waiting on a future of the pool you are running on can wait forever once the pool is full.
+    template <typename Work>
+    static QFuture<std::invoke_result_t<Work&>> async(JobPool which, Work work) {
+        using Result = std::invoke_result_t<Work&>;
+        auto promise = std::make_shared<QPromise<Result>>();
+        QFuture<Result> future = promise->future();
+        promise->start();
+        jobs_detail::start(which, [promise, work = std::move(work)]() mutable {
+            try {
+                if constexpr (std::is_void_v<Result>)
+                    work();
+                else
+                    promise->addResult(work());
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+        return future;
+    }
+
+    // Runs `body(0)` … `body(count - 1)` on `which`, side by side up to the pool's size, and
+    // returns when all have ended. The first exception thrown is rethrown here; once one has been
+    // thrown, indices not yet started are skipped. The same rule as `async`: never call it with
+    // the pool the caller runs on.
+    static void forEach(JobPool which, qsizetype count, const std::function<void(qsizetype)>& body);
+
+    // Waits for every job still queued or running, on every pool, fan-out included. Called once
+    // when the program ends; from then on `leaving()` is true, and chores that only free memory may
+    // skip their work.
     static void shutdown();
     static bool leaving();
 };

@@ -21,6 +21,11 @@ private Q_SLOTS:
     void describeFailureWording_data();
     void describeFailureWording();
     void orderedLaneKeepsSubmissionOrder();
+    void asyncGivesTheResultOrTheException();
+    void forEachCoversEveryIndexAndRethrows();
+    void fanoutFromSaturatedCpuPoolFinishes();
+    // Last: after shutdown, leaving() stays true for the rest of the run.
+    void shutdownWaitsForFanout();
 };
 
 void JobsTest::deliversOnTheContextThread() {
@@ -144,6 +149,103 @@ void JobsTest::orderedLaneKeepsSubmissionOrder() {
         expected << i;
     QCOMPARE(ran, expected);
     QCOMPARE(delivered, expected);
+}
+
+void JobsTest::asyncGivesTheResultOrTheException() {
+    QFuture<int> answer = JobRunner::async(JobPool::fanout, [] { return 6 * 7; });
+    QCOMPARE(answer.result(), 42);
+
+    // The exception arrives as thrown, not wrapped, so describeFailure words it as usual.
+    QFuture<int> broken =
+        JobRunner::async(JobPool::fanout, []() -> int { throw AppError(QStringLiteral("Roto.")); });
+    QVERIFY_THROWS_EXCEPTION(AppError, broken.result());
+    QFuture<void> brokenVoid =
+        JobRunner::async(JobPool::cpu, [] { throw std::runtime_error("sin valor"); });
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, brokenVoid.waitForFinished());
+}
+
+void JobsTest::forEachCoversEveryIndexAndRethrows() {
+    constexpr qsizetype count = 100;
+    std::vector<std::atomic<int>> visits(count);
+    JobRunner::forEach(JobPool::fanout, count, [&](qsizetype index) { ++visits[size_t(index)]; });
+    for (const std::atomic<int>& visit : visits)
+        QCOMPARE(visit.load(), 1);
+
+    JobRunner::forEach(JobPool::fanout, 0, [](qsizetype) { QFAIL("no index expected"); });
+
+    std::atomic<int> ran{0};
+    try {
+        JobRunner::forEach(JobPool::fanout, count, [&](qsizetype index) {
+            ++ran;
+            if (index == 3)
+                throw AppError(QStringLiteral("Pieza 3."));
+            QThread::msleep(1); // the pieces after the failure are still to start
+        });
+        QFAIL("the failure must reach the caller");
+    } catch (const AppError& error) {
+        QCOMPARE(error.message(), QStringLiteral("Pieza 3."));
+    }
+    // Returned only after every started piece ended: nothing runs on past the call.
+    const int after = ran.load();
+    QTest::qWait(20);
+    QCOMPARE(ran.load(), after);
+    QVERIFY(after < count);
+}
+
+void JobsTest::fanoutFromSaturatedCpuPoolFinishes() {
+    // Every cpu thread (and one queued job more) waits on pieces of its own: were the pieces on
+    // the cpu pool, none could start.
+    QObject context;
+    const int jobs = JobRunner::pool(JobPool::cpu).maxThreadCount() + 1;
+    int sum = 0;
+    int delivered = 0;
+    for (int job = 0; job < jobs; ++job) {
+        JobRunner::run(
+            JobPool::cpu, &context,
+            [job] {
+                QFuture<int> piece = JobRunner::async(JobPool::fanout, [job] {
+                    QThread::msleep(5);
+                    return job;
+                });
+                int more = 0;
+                JobRunner::forEach(JobPool::fanout, 4, [&more](qsizetype) {
+                    static QMutex lock;
+                    const QMutexLocker locker(&lock);
+                    ++more;
+                });
+                return piece.result() + more;
+            },
+            [&](int value) {
+                sum += value;
+                ++delivered;
+            },
+            [](std::exception_ptr) { QFAIL("no failure expected"); });
+    }
+    QTRY_COMPARE(delivered, jobs);
+    QCOMPARE(sum, jobs * (jobs - 1) / 2 + 4 * jobs);
+}
+
+void JobsTest::shutdownWaitsForFanout() {
+    std::atomic<bool> pieceEnded{false};
+    std::atomic<bool> lateJobEnded{false};
+    JobRunner::start(JobPool::cpu, [&pieceEnded] {
+        JobRunner::async(JobPool::fanout, [&pieceEnded] {
+            QThread::msleep(100);
+            pieceEnded = true;
+        });
+    });
+    // Work started on a pool that shutdown has already found idle is waited for too.
+    JobRunner::start(JobPool::fanout, [&lateJobEnded] {
+        QThread::msleep(50);
+        JobRunner::start(JobPool::cpu, [&lateJobEnded] {
+            QThread::msleep(50);
+            lateJobEnded = true;
+        });
+    });
+    JobRunner::shutdown();
+    QVERIFY(pieceEnded.load());
+    QVERIFY(lateJobEnded.load());
+    QVERIFY(JobRunner::leaving());
 }
 
 QTEST_GUILESS_MAIN(JobsTest)
