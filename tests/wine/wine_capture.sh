@@ -14,9 +14,9 @@ source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh" wine xrandr import convert c
 # 1. The Qt-free capture code and the driver, for Windows.
 driver=$work/capture-driver.exe
 build_windows_driver "$driver" "capture code" "$source_dir/tests/wine/capture_driver.cpp" \
-  "$source_dir/src/services/win32_screen_capture.cpp" "$source_dir/src/platform/win32api.cpp" \
+  "$source_dir/src/platform/win32_screen_capture.cpp" "$source_dir/src/platform/win32api.cpp" \
   "$source_dir/src/platform/win32api_windows.cpp" -- "$source_dir/src/platform/win32api.h" \
-  "$source_dir/src/services/win32_screen_capture.h" "$source_dir/src/models/virtual_screen_info.h"
+  "$source_dir/src/platform/win32_screen_capture.h" "$source_dir/src/models/virtual_screen_info.h"
 
 # 2. A private X display, two monitors wide.
 start_wine_display 2560x1024x24

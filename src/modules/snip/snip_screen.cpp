@@ -17,7 +17,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace zorbel {
 
@@ -126,13 +125,13 @@ void SnipScreen::showSelectionOverlay(const QImage& frozen) {
             if (self)
                 self->finishSelection(selection, size);
         });
-    connect(overlay, &DesktopCaptureOverlay::framePainted, this, [this, overlay, frozen] {
+    connect(overlay, &DesktopCaptureOverlay::framePainted, this, [this, overlay] {
         if (overlay == overlay_ && !overlayPaintReported_) {
             overlayPaintReported_ = true;
             // The pre-composed layers only speed up the repaints of a drag. Composing them
             // uses every core, so it starts once the first frame is up: started earlier it
             // competes with the window system for the frame the user is waiting for.
-            overlay->setPictures(QtConcurrent::run(prepareOverlayPictures, frozen));
+            overlay->composePictures();
             Q_EMIT overlayPainted();
         }
     });

@@ -336,8 +336,8 @@ void SnipEditSessionTest::textLabelsAndTakenBackSnapshots() {
         if (prompted) {
             f.edit.beginGesture(QPointF(4.5, 7.4));
             f.edit.endGesture();
-            QCOMPARE(f.platform.textPrompt->asked,
-                     QList<QStringList>{{"Agregar texto", "Escribe el texto", "Agregar"}});
+            const QStringList question{"Agregar texto", "Escribe el texto", "Agregar"};
+            QCOMPARE(f.platform.textPrompt->asked, QList<QStringList>{question});
             QCOMPARE(snapshotsWhileAsking, 2); // the snapshot is taken before asking
         } else {
             f.edit.addText(QPointF(4.5, 7.4), answer.value_or(QString()));
