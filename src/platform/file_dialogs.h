@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -14,14 +15,16 @@ struct FileFilter {
 };
 
 // File-open and folder-selection dialogs. Cancelling returns an empty result, never an error.
-// The real back-end is in file_dialogs_widget.h.
+// The real back-end is in file_dialogs_widget.h. The parent is held weakly so that the sessions,
+// which outlive their screens and cannot name a widget's type, pass it on as they keep it; a
+// parent that is gone gives a top-level dialog.
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
-    virtual QStringList pickFiles(QWidget* parent, const QString& title,
+    virtual QStringList pickFiles(const QPointer<QWidget>& parent, const QString& title,
                                   const QList<FileFilter>& filters, bool multiple) = 0;
-    virtual QString pickFolder(QWidget* parent, const QString& title, const QString& initialFolder,
-                               const QString& confirmText) = 0;
+    virtual QString pickFolder(const QPointer<QWidget>& parent, const QString& title,
+                               const QString& initialFolder, const QString& confirmText) = 0;
 };
 
 } // namespace zorbel

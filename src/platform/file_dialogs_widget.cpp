@@ -4,7 +4,7 @@
 
 namespace zorbel {
 
-QStringList NativeFileDialogs::pickFiles(QWidget* parent, const QString& title,
+QStringList NativeFileDialogs::pickFiles(const QPointer<QWidget>& parent, const QString& title,
                                          const QList<FileFilter>& filters, bool multiple) {
     QStringList nameFilters;
     for (const FileFilter& filter : filters) {
@@ -13,7 +13,7 @@ QStringList NativeFileDialogs::pickFiles(QWidget* parent, const QString& title,
             patterns << QStringLiteral("*.") + extension;
         nameFilters << QStringLiteral("%1 (%2)").arg(filter.name, patterns.join(QLatin1Char(' ')));
     }
-    QFileDialog dialog(parent, title);
+    QFileDialog dialog(parent.data(), title);
     dialog.setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (!nameFilters.isEmpty())
         dialog.setNameFilters(nameFilters);
@@ -22,9 +22,9 @@ QStringList NativeFileDialogs::pickFiles(QWidget* parent, const QString& title,
     return dialog.selectedFiles();
 }
 
-QString NativeFileDialogs::pickFolder(QWidget* parent, const QString& title,
+QString NativeFileDialogs::pickFolder(const QPointer<QWidget>& parent, const QString& title,
                                       const QString& initialFolder, const QString& confirmText) {
-    QFileDialog dialog(parent, title, initialFolder);
+    QFileDialog dialog(parent.data(), title, initialFolder);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     if (!confirmText.isEmpty())

@@ -192,17 +192,11 @@ UpdatesSettingCard::UpdatesSettingCard(const QString& installedVersion,
             [this](const QVariant& v) { checkButton_->setIcon(spinnerFrame(v.toDouble())); });
 }
 
-bool UpdatesSettingCard::offersDownload(const QString& statusText, const QString& downloadUrl) {
-    return !downloadUrl.isEmpty() &&
-           (statusText.contains(QStringLiteral("Nueva versión disponible")) ||
-            statusText.contains(QStringLiteral("Actualización obligatoria")));
-}
-
 void UpdatesSettingCard::setState(const QString& serverText, const QString& statusText,
-                                  bool checking, const QString& downloadUrl) {
+                                  bool checking, bool offerDownload) {
     server_->setValue(serverText);
     status_->setValue(statusText);
-    downloadButton_->setVisible(offersDownload(statusText, downloadUrl));
+    downloadButton_->setVisible(offerDownload);
 
     if (checking == isSpinning())
         return;

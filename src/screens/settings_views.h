@@ -60,11 +60,9 @@ public:
     UpdatesSettingCard(const QString& installedVersion, std::function<void()> onCheck,
                        std::function<void()> onDownload, QWidget* parent = nullptr);
 
+    // `offerDownload`: whether the download button shows.
     void setState(const QString& serverText, const QString& statusText, bool checking,
-                  const QString& downloadUrl);
-
-    // True when the status announces a newer version and a link came with it.
-    static bool offersDownload(const QString& statusText, const QString& downloadUrl);
+                  bool offerDownload);
 
     QString description() const;
     QList<MiniStatus*> chips() const { return {installed_, server_, status_}; }

@@ -1,10 +1,11 @@
 #include "services/network_zorbel_api.h"
 
+#include "services/jobs.h"
 #include "services/zorbel_api_protocol.h"
+#include "services/zorbel_api_service.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFutureWatcher>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -14,7 +15,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <QtConcurrentRun>
 
 namespace zorbel {
 
@@ -228,20 +228,19 @@ void NetworkZorbelApi::fetchPicture(QObject* context, const QString& address,
                  }
                  // Decoded on a worker thread, so a large picture never stalls the interface.
                  const QByteArray bytes = reply->readAll();
-                 auto* watcher = new QFutureWatcher<QImage>(guard.data());
-                 QObject::connect(
-                     watcher, &QFutureWatcher<QImage>::finished, watcher,
-                     [watcher, onSuccess, onFailure] {
-                         watcher->deleteLater();
-                         const QImage picture = watcher->result();
-                         if (!picture.isNull()) {
-                             if (onSuccess)
-                                 onSuccess(picture);
-                         } else if (onFailure) {
-                             onFailure(QStringLiteral("Exception: No se pudo leer la imagen."));
-                         }
-                     });
-                 watcher->setFuture(QtConcurrent::run([bytes] { return QImage::fromData(bytes); }));
+                 auto unreadable = [onFailure] {
+                     if (onFailure)
+                         onFailure(QStringLiteral("Exception: No se pudo leer la imagen."));
+                 };
+                 JobRunner::run(
+                     JobPool::cpu, guard.data(), [bytes] { return QImage::fromData(bytes); },
+                     [onSuccess, unreadable](const QImage& picture) {
+                         if (picture.isNull())
+                             unreadable();
+                         else if (onSuccess)
+                             onSuccess(picture);
+                     },
+                     [unreadable](std::exception_ptr) { unreadable(); });
              });
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/zorbel_api_service.h"
+#include "services/zorbel_api_types.h"
 
 #include <QByteArray>
 #include <QJsonObject>

@@ -7,7 +7,7 @@
 
 #ifdef ZORBEL_HAVE_XCB
 
-#include "screens/settings_screen.h"
+#include "services/settings_session.h"
 #include "support/fakes.h"
 
 #include <QProcess>
@@ -87,15 +87,15 @@ private Q_SLOTS:
             QVERIFY(other.grab('x', ctrlShift));
             QCOMPARE(hotkey.setCombination(ctrlShiftX), HotkeyResult::taken);
             QVERIFY(!hotkey.combination());
-            SettingsScreen screen;
-            QCOMPARE(screen.hotkeyCard()->statusText(),
+            SettingsSession session;
+            QCOMPARE(session.hotkeyStatus,
                      QStringLiteral("La combinación Ctrl+Shift+X ya la usa otro programa. "
                                     "Elige otra."));
 
-            screen.changeCaptureHotkey(ctrlAltS);
+            session.changeCaptureHotkey(ctrlAltS);
             QCOMPARE(hotkey.combination(), ctrlAltS);
-            screen.changeCaptureHotkey(ctrlShiftX);
-            QCOMPARE(screen.hotkeyCard()->statusText(),
+            session.changeCaptureHotkey(ctrlShiftX);
+            QCOMPARE(session.hotkeyStatus,
                      QStringLiteral("La combinación Ctrl+Shift+X ya la usa otro programa. "
                                     "Sigue activa Ctrl+Alt+S."));
             QCOMPARE(hotkey.combination(), ctrlAltS);

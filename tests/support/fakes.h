@@ -43,11 +43,14 @@ public:
 
 class FakeFileDialogs final : public FileDialogs {
 public:
-    QStringList pickFiles(QWidget*, const QString&, const QList<FileFilter>&, bool) override {
+    QStringList pickFiles(const QPointer<QWidget>& parent, const QString&, const QList<FileFilter>&,
+                          bool) override {
+        lastParent = parent;
         return nextFiles;
     }
-    QString pickFolder(QWidget*, const QString&, const QString& initial,
+    QString pickFolder(const QPointer<QWidget>& parent, const QString&, const QString& initial,
                        const QString& confirm) override {
+        lastParent = parent;
         lastInitialFolder = initial;
         lastConfirmText = confirm;
         return nextFolder;
@@ -56,22 +59,25 @@ public:
     QString nextFolder;
     QString lastInitialFolder;
     QString lastConfirmText;
+    QPointer<QWidget> lastParent; // of the last dialog asked for
 };
 
 // A text prompt without a dialog: answers with `answers` in order (nothing once they are used
 // up) and records what it was asked.
 class FakeTextPrompt final : public TextPrompt {
 public:
-    std::optional<QString> askText(const QPointer<QWidget>&, const QString& title,
+    std::optional<QString> askText(const QPointer<QWidget>& parent, const QString& title,
                                    const QString& hint, const QString& confirmText) override {
+        lastParent = parent;
         asked << QStringList{title, hint, confirmText};
         if (onAsk)
             onAsk();
         return answers.isEmpty() ? std::nullopt : answers.takeFirst();
     }
     QList<std::optional<QString>> answers;
-    QList<QStringList> asked;    // title, hint, confirm text of each question
-    std::function<void()> onAsk; // runs while the prompt is "open"
+    QList<QStringList> asked;     // title, hint, confirm text of each question
+    std::function<void()> onAsk;  // runs while the prompt is "open"
+    QPointer<QWidget> lastParent; // of the last question
 };
 
 // A window without a window system: records every call and keeps the state the calls imply.

@@ -32,7 +32,8 @@ const char* const modeLabels[3] = {"Alta calidad", "Equilibrado", "Máxima compr
 
 CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("compressScreen"));
-    session_ = new CompressSession(this, this);
+    session_ = new CompressSession(this);
+    session_->setDialogParent(this);
     QVBoxLayout* layout = makeToolPage(this, programHeaderIcon(), QStringLiteral("Zorbel Compress"),
                                        QStringLiteral("Compresión de imágenes offline"));
 

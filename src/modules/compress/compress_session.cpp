@@ -19,8 +19,7 @@ bool isBlank(const QString& text) {
 
 } // namespace
 
-CompressSession::CompressSession(QWidget* dialogParent, QObject* parent)
-    : QObject(parent), dialogParent_(dialogParent) {}
+CompressSession::CompressSession(QObject* parent) : QObject(parent) {}
 
 CompressSession::~CompressSession() = default;
 

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -24,10 +25,11 @@ namespace zorbel {
 class CompressSession : public QObject {
     Q_OBJECT
 public:
-    // `dialogParent` is the window the dialogs belong to (may be null); it must outlive the
-    // session.
-    explicit CompressSession(QWidget* dialogParent = nullptr, QObject* parent = nullptr);
+    explicit CompressSession(QObject* parent = nullptr);
     ~CompressSession() override;
+
+    // The window the dialogs open over (none, or gone: a top-level dialog).
+    void setDialogParent(QPointer<QWidget> window) { dialogParent_ = std::move(window); }
 
     // State.
     QStringList files;
@@ -90,7 +92,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QWidget* dialogParent_;
+    QPointer<QWidget> dialogParent_;
 };
 
 } // namespace zorbel

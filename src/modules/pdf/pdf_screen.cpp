@@ -108,7 +108,7 @@ constexpr int autoScrollIntervalMs = 30;
 PdfScreen::PdfScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("pdfScreen"));
     session_ = new PdfSession(this);
-    session_->dialogParent = this;
+    session_->setDialogParent(this);
     QVBoxLayout* layout = makeToolPage(this, programHeaderIcon(), QStringLiteral("Zorbel PDF"),
                                        QStringLiteral("Herramientas PDF offline"));
 

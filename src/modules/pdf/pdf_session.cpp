@@ -119,7 +119,7 @@ std::optional<QString> PdfSession::prepareOutput(const QString& prefix) {
 std::optional<QStringList> PdfSession::pickFiles(const QString& title,
                                                  const QList<FileFilter>& filters, bool multiple) {
     try {
-        return Platform::dialogs().pickFiles(dialogParent, title, filters, multiple);
+        return Platform::dialogs().pickFiles(dialogParent_, title, filters, multiple);
     } catch (const AppError& error) {
         setStatus(QStringLiteral("Error: ") + error.text());
         return std::nullopt;

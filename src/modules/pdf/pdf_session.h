@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -60,8 +61,9 @@ public:
     // any later status clears it. After a split, the folder of its files; empty after errors.
     QString lastOutputPath;
     bool lastOutputIsFolder = false; // `lastOutputPath` is a folder to open, not a file to show
-    // The window the dialogs open over (may stay null); not owned.
-    QWidget* dialogParent = nullptr;
+
+    // The window the dialogs open over (none, or gone: a top-level dialog).
+    void setDialogParent(QPointer<QWidget> window) { dialogParent_ = std::move(window); }
 
     // Reads the PDF output folder from the settings store; it stays empty when the store cannot
     // be read, and the store is asked again when an output is written.
@@ -126,6 +128,7 @@ private:
     std::optional<QStringList> pickFiles(const QString& title, const QList<FileFilter>& filters,
                                          bool multiple);
 
+    QPointer<QWidget> dialogParent_;
     int busyCount_ = 0;
 };
 

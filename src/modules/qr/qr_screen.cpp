@@ -38,7 +38,7 @@ QrScreen::QrScreen(QWidget* parent) : QWidget(parent) {
     session_.askColor = [this](const QString& title, const QString& current) {
         return QrColorDialog::ask(this, title, current);
     };
-    session_.dialogParent = this;
+    session_.setDialogParent(this);
 
     QVBoxLayout* layout = makeToolPage(this, programHeaderIcon(), QStringLiteral("Zorbel QR"),
                                        QStringLiteral("Generador QR offline"));

@@ -155,7 +155,7 @@ void QrSession::setIncludeLogo(bool value) {
 void QrSession::selectCustomLogo() {
     QStringList chosen;
     try {
-        chosen = Platform::dialogs().pickFiles(dialogParent, QStringLiteral("Logo propio"),
+        chosen = Platform::dialogs().pickFiles(dialogParent_, QStringLiteral("Logo propio"),
                                                {{QStringLiteral("Logo"),
                                                  {QStringLiteral("png"), QStringLiteral("jpg"),
                                                   QStringLiteral("jpeg"), QStringLiteral("webp")}}},

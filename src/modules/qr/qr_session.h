@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -57,8 +58,8 @@ public:
     // Asks for a colour text: (dialog title, pre-filled text) to the answer, or none when
     // cancelled. The screen puts the custom-colour dialog here; without it nothing is asked.
     std::function<std::optional<QString>(const QString& title, const QString& current)> askColor;
-    // The window the file dialog opens over (none: a top-level dialog).
-    QWidget* dialogParent = nullptr;
+    // The window the file dialog opens over (none, or gone: a top-level dialog).
+    void setDialogParent(QPointer<QWidget> window) { dialogParent_ = std::move(window); }
 
     // State.
     const QString& qrType() const { return qrType_; }
@@ -143,6 +144,7 @@ private:
     void scheduleScanCheck();
     void runScanCheck();
 
+    QPointer<QWidget> dialogParent_;
     QString qrType_ = QStringLiteral("Texto");
     QrInputs inputs_;
     bool showSettings_ = false;

@@ -113,9 +113,9 @@ void SnipEditSession::askForLabel(QPointF at) {
     const QPointer<SnipEditSession> alive = this;
     std::optional<QString> answer;
     try {
-        answer = Platform::textPrompt().askText(
-            dialogParent_, QStringLiteral("Agregar texto"),
-            QStringLiteral("Escribe el texto"), QStringLiteral("Agregar"));
+        answer = Platform::textPrompt().askText(dialogParent_, QStringLiteral("Agregar texto"),
+                                                QStringLiteral("Escribe el texto"),
+                                                QStringLiteral("Agregar"));
     } catch (const AppError&) {
         // No prompt to ask with: the label is given up like a cancelled one.
     }

@@ -7,8 +7,8 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QPointF>
+#include <QPointer>
 #include <QRegion>
 #include <QString>
 #include <QTimer>
@@ -77,7 +77,7 @@ public:
     void saveEditedImage(); // "Guardar editada": a new time-stamped PNG in the Snip folder
     void copyImageAgain();  // "Copiar imagen": editImage on the clipboard
 
-    // The window the text prompt opens over, held weakly (the session outlives screens).
+    // The window the text prompt opens over (none, or gone: a top-level dialog).
     void setDialogParent(QPointer<QWidget> window) { dialogParent_ = std::move(window); }
 
     // True while a save, the refresh of previewBytes or the spare buffer is still under way.

@@ -329,9 +329,9 @@ void SnipSession::failStart(const QString& failureText) {
 void SnipSession::chooseOutputFolder() {
     QString picked;
     try {
-        picked = Platform::dialogs().pickFolder(
-            dialogParent_.get(), QStringLiteral("Carpeta de capturas"), state.outputFolder,
-            QStringLiteral("Usar esta carpeta"));
+        picked =
+            Platform::dialogs().pickFolder(dialogParent_, QStringLiteral("Carpeta de capturas"),
+                                           state.outputFolder, QStringLiteral("Usar esta carpeta"));
         if (picked.trimmed().isEmpty())
             return;
         AppSettingsService::setSnipOutputFolder(picked);

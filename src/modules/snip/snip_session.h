@@ -3,10 +3,10 @@
 #include "models/virtual_screen_info.h"
 #include "modules/snip/snip_edit_session.h"
 #include "modules/snip/snip_state.h"
-#include "platform/dialog_parent.h"
 
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QRectF>
 #include <QSize>
@@ -14,6 +14,9 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
+
+class QWidget;
 
 namespace zorbel {
 
@@ -65,10 +68,11 @@ public:
     SnipEditSession& edit() { return edit_; }
     const SnipEditSession& edit() const { return edit_; }
 
-    // The window the folder picker and the text prompt open over (see DialogParent).
-    template <typename Window> void setDialogParent(Window* window) {
-        dialogParent_.set(window);
-        edit_.setDialogParent(window);
+    // The window the folder picker and the text prompt open over (none, or gone: a top-level
+    // dialog).
+    void setDialogParent(QPointer<QWidget> window) {
+        dialogParent_ = window;
+        edit_.setDialogParent(std::move(window));
     }
 
     // The path of the last file the tool created (a capture or an edited image).
@@ -125,7 +129,7 @@ private:
     void failCapture(const QString& failureText);
 
     SnipEditSession edit_{state};
-    DialogParent dialogParent_;
+    QPointer<QWidget> dialogParent_;
     SelectionOverlayHost& overlays_;
     WindowManager* window_;
     bool overlayShown_ = false;

@@ -40,13 +40,14 @@ namespace {
 // File dialogs that also keep the filters they were given.
 class RecordingDialogs final : public FileDialogs {
 public:
-    QStringList pickFiles(QWidget*, const QString&, const QList<FileFilter>& filters,
-                          bool multiple) override {
+    QStringList pickFiles(const QPointer<QWidget>&, const QString&,
+                          const QList<FileFilter>& filters, bool multiple) override {
         lastFilters = filters;
         lastMultiple = multiple;
         return nextFiles;
     }
-    QString pickFolder(QWidget*, const QString&, const QString&, const QString&) override {
+    QString pickFolder(const QPointer<QWidget>&, const QString&, const QString&,
+                       const QString&) override {
         return {};
     }
     QStringList nextFiles;

@@ -91,6 +91,15 @@ void SnipScreenTest::captureThroughTheOverlay() {
     for (QPushButton* button : imageAndFileButtons())
         QVERIFY2(button->isEnabled(), qPrintable(button->text()));
 
+    // The session's dialogs open over the screen: the text prompt of a label, the folder picker.
+    QTest::mouseClick(screen_->editor()->toolButton(EditTool::text), Qt::LeftButton);
+    QTest::mouseClick(screen_->editor()->preview(), Qt::LeftButton, {},
+                      screen_->editor()->preview()->rect().center());
+    QCOMPARE(fixture_->platform.textPrompt->asked.size(), 1);
+    QCOMPARE(fixture_->platform.textPrompt->lastParent.data(), static_cast<QWidget*>(screen_));
+    QTest::mouseClick(screen_->folderButton(), Qt::LeftButton);
+    QCOMPARE(fixture_->platform.dialogs->lastParent.data(), static_cast<QWidget*>(screen_));
+
     // Escape on the overlay cancels and keeps what was there.
     startAndWaitForOverlay();
     QTest::keyClick(screen_->overlay(), Qt::Key_Escape);
