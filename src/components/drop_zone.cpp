@@ -148,8 +148,7 @@ void DropZone::dragEnterEvent(QDragEnterEvent* event) {
         return;
     }
     event->acceptProposedAction();
-    if (onEnter)
-        onEnter();
+    setHighlighted(true);
 }
 
 void DropZone::dragMoveEvent(QDragMoveEvent* event) {
@@ -158,12 +157,12 @@ void DropZone::dragMoveEvent(QDragMoveEvent* event) {
 
 void DropZone::dragLeaveEvent(QDragLeaveEvent* event) {
     event->accept();
-    if (onLeave)
-        onLeave();
+    setHighlighted(false);
 }
 
 void DropZone::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
+    setHighlighted(false);
     const QStringList paths = localFiles(event->mimeData());
     if (onDrop)
         onDrop(paths);

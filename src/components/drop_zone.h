@@ -12,17 +12,15 @@ class QVariantAnimation;
 namespace zorbel {
 
 // A rounded panel that takes files dragged from the desktop: an icon, a title and a hint line.
-// It only reports: drag enter, drag leave and the dropped local file paths go to the callbacks,
-// and whoever owns the state decides what they mean and sets the highlight. It keeps accepting
-// drops while not clickable, so a drop during a long operation still ends the drag cleanly.
+// It lights up while files are dragged over it (that is view state, its own); the dropped local
+// file paths go to `onDrop`, whose owner decides what they mean. It keeps accepting drops while
+// not clickable, so a drop during a long operation still ends the drag cleanly.
 class DropZone : public QWidget {
     Q_OBJECT
 public:
     DropZone(const QString& iconName, const QString& title, const QString& hint,
              QWidget* parent = nullptr);
 
-    std::function<void()> onEnter;
-    std::function<void()> onLeave;
     std::function<void(const QStringList&)> onDrop;
     std::function<void()> onClick;
 

@@ -3,11 +3,27 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace zorbel::testing {
 
 // Writes `bytes` to `path` (the folder must exist); false on failure.
 bool writeBytes(const QString& path, const QByteArray& bytes);
+
+// A temporary folder for a test's input files, removed with it.
+class TestFolder {
+public:
+    // The path of `name` inside the folder.
+    QString path(const QString& name) const { return dir_.filePath(name); }
+    // Writes `bytes` as `name`; its path, or empty on failure.
+    QString write(const QString& name, const QByteArray& bytes) const {
+        const QString target = path(name);
+        return writeBytes(target, bytes) ? target : QString();
+    }
+
+private:
+    QTemporaryDir dir_;
+};
 
 // A `width` × `height` JPEG (or PNG) of a smooth gradient with a few shapes, written to `path`.
 bool writeTestJpeg(const QString& path, int width, int height, int quality = 90);

@@ -2,10 +2,13 @@
 
 #include "support/image_fixtures.h"
 
+#include "modules/pdf/pdf_session.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace zorbel::testing {
 
@@ -163,6 +166,10 @@ QByteArray renderPdfPage(const QString& path, int page, int dpi) {
 bool qpdfCheckClean(const QString& path) {
     const ToolRun run = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
     return run.exitCode == 0 && !run.out.contains("WARNING") && !run.err.contains("WARNING");
+}
+
+bool waitIdle(const PdfSession& session) {
+    return QTest::qWaitFor([&] { return !session.busy; }, 30000);
 }
 
 } // namespace zorbel::testing

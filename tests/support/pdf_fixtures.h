@@ -5,6 +5,10 @@
 #include <QSizeF>
 #include <QString>
 
+namespace zorbel {
+class PdfSession;
+}
+
 namespace zorbel::testing {
 
 // One page of a test PDF. Every page is painted in its own colour with a dark block near its
@@ -21,6 +25,9 @@ struct TestPdfPage {
 QByteArray makeTestPdf(const QList<TestPdfPage>& pages);
 // `count` pages of the default size.
 QByteArray makeTestPdf(int count);
+
+// Waits until `session` is no longer busy; false after 30 s.
+bool waitIdle(const PdfSession& session);
 
 // Page count, or -1, as pdfinfo reports it.
 int pdfPageCount(const QString& path);

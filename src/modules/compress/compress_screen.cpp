@@ -68,9 +68,8 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     dropZone_ =
         new DropZone(QStringLiteral("image_search"), QStringLiteral("Arrastra imágenes aquí"),
                      QStringLiteral("o haz clic para seleccionarlas"), controls);
-    dropZone_->onEnter = [this] { dragEntered(); };
-    dropZone_->onLeave = [this] { dragExited(); };
-    dropZone_->onDrop = [this](const QStringList& paths) { filesDropped(paths); };
+    // A drop while busy adds nothing (see addImageFiles).
+    dropZone_->onDrop = [this](const QStringList& paths) { session_->addImageFiles(paths); };
     dropZone_->onClick = [this] { session_->selectImages(); };
     column->addWidget(dropZone_);
 
@@ -169,26 +168,9 @@ void CompressScreen::showCompareDialog(int index) {
     compareDialog_->open();
 }
 
-void CompressScreen::dragEntered() {
-    dragging = true;
-    refresh();
-}
-
-void CompressScreen::dragExited() {
-    dragging = false;
-    refresh();
-}
-
-void CompressScreen::filesDropped(const QStringList& paths) {
-    dragging = false;
-    session_->addImageFiles(paths); // adds nothing while busy
-    refresh();
-}
-
 void CompressScreen::refresh() {
     const CompressSession& session = *session_;
     const bool busy = session.busy;
-    dropZone_->setHighlighted(dragging);
     dropZone_->setClickable(!busy);
     for (int i = 0; i < 3; ++i) {
         setButtonFilled(modeButtons_[i], CompressMode(i) == session.mode);

@@ -26,9 +26,8 @@ class StatusLine;
 class ToggleChip;
 
 // The `compress` module's view: builds the widgets, shows its CompressSession on every
-// `changed()` and forwards clicks and drops to it. The drop-zone highlight (`dragging`) and the
-// compare dialog are the screen's own. Closing the screen ends the session; a running batch
-// still finishes writing its files.
+// `changed()` and forwards clicks and drops to it. The compare dialog is the screen's own. Closing
+// the screen ends the session; a running batch still finishes writing its files.
 class CompressScreen : public QWidget {
     Q_OBJECT
 public:
@@ -36,16 +35,10 @@ public:
     ~CompressScreen() override;
 
     CompressSession* session() const { return session_; }
-    bool dragging = false;
 
     // Opens the comparison of row `index`; nothing unless that row has a written output.
     void showCompareDialog(int index);
-    // Files dragged from the desktop onto the drop zone; a drop while busy adds nothing.
-    void dragEntered();
-    void dragExited();
-    void filesDropped(const QStringList& paths);
-
-    // Shows the session and `dragging` in the widgets.
+    // Shows the session in the widgets.
     void refresh();
 
     // Widgets, for tests.

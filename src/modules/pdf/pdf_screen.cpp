@@ -12,29 +12,19 @@
 #include "components/tool_page.h"
 #include "models/file_text.h"
 #include "platform/fonts.h"
-#include "platform/icons.h"
 #include "theme/theme.h"
 
-#include <QApplication>
-#include <QDrag>
 #include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -90,7 +80,8 @@ const ToolTexts toolTexts[4] = {
      {"picture_as_pdf", "call_split", "cleaning_services"}},
 };
 
-QString u(const char* text) {
+// A text of the table above, which the source holds in UTF-8.
+QString tableText(const char* text) {
     return QString::fromUtf8(text);
 }
 
@@ -118,7 +109,7 @@ PdfScreen::PdfScreen(QWidget* parent) : QWidget(parent) {
     selectorFlow->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 4; ++i) {
         const auto value = PdfToolMode(i);
-        modeButtons_[i] = makeOutlinedButton(u(toolTexts[i].label),
+        modeButtons_[i] = makeOutlinedButton(tableText(toolTexts[i].label),
                                              QString::fromLatin1(toolTexts[i].icon), selector);
         connect(modeButtons_[i], &QPushButton::clicked, this,
                 [this, value] { session_->setMode(value); });
@@ -203,12 +194,19 @@ void PdfScreen::mergeDragMoved(int from, const QPoint& globalPos) {
         autoScroll_->start();
 }
 
+void PdfScreen::mergeDragStarted(int row) {
+    draggedRow_ = row;
+    refresh();
+}
+
 void PdfScreen::mergeDragEnded() {
     autoScroll_->stop();
     autoScrollDirection_ = 0;
     dragFrom_ = -1;
     for (MergeRow* row : mergeRows_)
         row->setDropMarker(0);
+    draggedRow_.reset();
+    refresh();
 }
 
 // The row under the pointer shows the marker on the side where the entry would land: moving
@@ -241,8 +239,9 @@ QWidget* PdfScreen::makePanel(PdfToolMode tool) {
     auto* upperColumn = new QVBoxLayout(upper);
     upperColumn->setContentsMargins(20, 18, 20, 18);
     upperColumn->setSpacing(12);
-    upperColumn->addWidget(makeLabel(u(texts.title), theme::white, 18, QFont::Bold, upper));
-    auto* description = makeLabel(u(texts.description), theme::mutedText, 14, QFont::Normal, upper);
+    upperColumn->addWidget(makeLabel(tableText(texts.title), theme::white, 18, QFont::Bold, upper));
+    auto* description =
+        makeLabel(tableText(texts.description), theme::mutedText, 14, QFont::Normal, upper);
     description->setWordWrap(true);
     upperColumn->addWidget(description);
 
@@ -250,8 +249,6 @@ QWidget* PdfScreen::makePanel(PdfToolMode tool) {
         dropZone_ =
             new DropZone(QStringLiteral("upload_file"), QStringLiteral("Arrastra PDFs aquí"),
                          QStringLiteral("o haz clic para seleccionarlos"), upper);
-        dropZone_->onEnter = [this] { session_->dragEntered(); };
-        dropZone_->onLeave = [this] { session_->dragExited(); };
         dropZone_->onDrop = [this](const QStringList& paths) { session_->filesDropped(paths); };
         dropZone_->onClick = [this] { session_->selectPdfs(true); };
         upperColumn->addWidget(dropZone_);
@@ -287,9 +284,9 @@ QWidget* PdfScreen::makePanel(PdfToolMode tool) {
     buttonFlow->setContentsMargins(0, 0, 0, 0);
     for (int b = 0; b < 3; ++b) {
         QPushButton* button =
-            b == 0 ? makeFilledButton(u(texts.buttons[b]),
+            b == 0 ? makeFilledButton(tableText(texts.buttons[b]),
                                       QString::fromLatin1(texts.buttonIcons[b]), buttons)
-                   : makeOutlinedButton(u(texts.buttons[b]),
+                   : makeOutlinedButton(tableText(texts.buttons[b]),
                                         QString::fromLatin1(texts.buttonIcons[b]), buttons);
         actions_[int(tool)][b] = button;
         buttonFlow->addWidget(button);
@@ -321,8 +318,8 @@ QWidget* PdfScreen::makePanel(PdfToolMode tool) {
 
     // The list card: merge rows are cards of their own, the other rows share dividers.
     const bool merge = tool == PdfToolMode::mergePdf;
-    lists_[int(tool)].card = new FileListCard(u(texts.empty), theme::sectionLabelText, !merge,
-                                              merge ? theme::mergeRowGap : 0, panel);
+    lists_[int(tool)].card = new FileListCard(tableText(texts.empty), theme::sectionLabelText,
+                                              !merge, merge ? theme::mergeRowGap : 0, panel);
     column->addWidget(lists_[int(tool)].card, 1);
     return panel;
 }
@@ -370,7 +367,6 @@ void PdfScreen::refresh() {
         for (int b = 0; b < 3; ++b)
             actions_[t][b]->setEnabled(!state.busy && enabled[t][b]);
 
-    dropZone_->setHighlighted(state.dragging);
     if (pagesInput_->text() != state.pageSelection)
         pagesInput_->setText(state.pageSelection);
     pagesInput_->setEnabled(!state.busy);
@@ -387,14 +383,14 @@ void PdfScreen::refresh() {
     rebuildList(PdfToolMode::imagesToPdf, state.images);
     // While a row is dragged its widget stays: the drag runs inside that row's own handler.
     // The rows are rebuilt once the drag is over.
-    if (!draggedRow)
+    if (!draggedRow_)
         rebuildList(PdfToolMode::mergePdf, state.mergeFiles);
     rebuildList(PdfToolMode::extractPages, single);
     rebuildList(PdfToolMode::splitPdf, single);
     for (int i = 0; i < int(std::min(mergeRows_.size(), size_t(state.mergeFiles.size()))); ++i) {
         MergeRow* row = mergeRows_[size_t(i)];
         row->setSelected(state.selectedMergeIndex && *state.selectedMergeIndex == i);
-        row->setHandleDimmed(draggedRow && *draggedRow == i);
+        row->setHandleDimmed(draggedRow_ && *draggedRow_ == i);
         row->setDetails(state.mergeDetails(state.mergeFiles[i]),
                         !state.fileProblem(state.mergeFiles[i]).isEmpty());
     }
@@ -432,8 +428,14 @@ void PdfScreen::rebuildList(PdfToolMode tool, const QStringList& entries) {
     pickedRows_[int(tool)] = nullptr;
     for (int i = 0; i < entries.size(); ++i) {
         if (tool == PdfToolMode::mergePdf) {
-            auto* row = new MergeRow(this, i, list.card->content());
+            auto* row = new MergeRow(i, list.card->content());
             row->title()->setText(fileNameOf(entries[i]));
+            connect(row, &MergeRow::selectRequested, session_, &PdfSession::selectMergePdf);
+            connect(row, &MergeRow::removeRequested, session_, &PdfSession::removeMergePdf);
+            connect(row, &MergeRow::moveRequested, session_, &PdfSession::moveMergePdf);
+            connect(row, &MergeRow::dragStarted, this, &PdfScreen::mergeDragStarted);
+            connect(row, &MergeRow::dragMovedOver, this, &PdfScreen::mergeDragMoved);
+            connect(row, &MergeRow::dragEnded, this, &PdfScreen::mergeDragEnded);
             mergeRows_.push_back(row);
             list.card->addRow(row);
             continue;
@@ -444,199 +446,6 @@ void PdfScreen::rebuildList(PdfToolMode tool, const QStringList& entries) {
         list.card->addRow(row);
     }
     list.card->endRows();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Merge rows
-
-const QString MergeRow::mimeType = QStringLiteral("application/x-zorbel-merge-row");
-
-MergeRow::MergeRow(PdfScreen* screen, int index, QWidget* parent)
-    : QWidget(parent), screen_(screen), index_(index) {
-    setAcceptDrops(true);
-    setCursor(Qt::PointingHandCursor);
-    auto* line = new QHBoxLayout(this);
-    line->setContentsMargins(10, 8, 8, 8);
-    line->setSpacing(10);
-    handle_ = new QLabel(this);
-    handle_->setFixedSize(28, 28);
-    handle_->setAlignment(Qt::AlignCenter);
-    handle_->setCursor(Qt::OpenHandCursor);
-    handle_->setToolTip(QStringLiteral("Arrastra para ordenar"));
-    line->addWidget(handle_);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    title_ = new ElidedLabel({}, 1, theme::white, 14, QFont::DemiBold, this);
-    subtitle_ = new ElidedLabel({}, 1, theme::mutedText, 12, QFont::Normal, this);
-    title_->setFont(literalFont(title_->font()));
-    texts->addWidget(title_);
-    texts->addWidget(subtitle_);
-    line->addLayout(texts, 1);
-    QToolButton* remove = makeIconButton(QStringLiteral("close"), QStringLiteral("Quitar"), this);
-    connect(remove, &QToolButton::clicked, this, [this] {
-        if (screen_)
-            screen_->session().removeMergePdf(index_);
-    });
-    remove_ = remove;
-    line->addWidget(remove);
-    setHandleDimmed(false);
-}
-
-void MergeRow::setSelected(bool selected) {
-    if (selected_ == selected)
-        return;
-    selected_ = selected;
-    update();
-}
-
-void MergeRow::setHandleDimmed(bool dimmed) {
-    if (dimmed_ == dimmed && !handle_->pixmap().isNull())
-        return;
-    dimmed_ = dimmed;
-    handle_->setPixmap(
-        Icons::pixmap(QStringLiteral("drag_indicator"),
-                      theme::color(dimmed ? theme::dragHandleDragging : theme::dragHandle), 22));
-}
-
-void MergeRow::setDropMarker(int edge) {
-    if (dropMarker_ == edge)
-        return;
-    dropMarker_ = edge;
-    update();
-}
-
-void MergeRow::setDetails(const QString& text, bool problem) {
-    if (subtitle_->text() != text)
-        subtitle_->setText(text);
-    subtitle_->setColor(problem ? theme::errorRed : theme::mutedText);
-    setToolTip(problem ? text : QString());
-}
-
-QPixmap MergeRow::floatingLabel(const QString& text) {
-    QFont font = QApplication::font();
-    font.setPixelSize(13);
-    font.setWeight(QFont::DemiBold);
-    const QFontMetrics metrics(font);
-    const QString shown = metrics.elidedText(text, Qt::ElideMiddle, 360);
-    const QSize size(metrics.horizontalAdvance(shown) + 28, metrics.height() + 16);
-    const qreal ratio = 2.0;
-    QPixmap pixmap(size * ratio);
-    pixmap.setDevicePixelRatio(ratio);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(theme::color(theme::mergeRowSelectedBorder), 1));
-    painter.setBrush(theme::color(theme::floatingLabelFill));
-    painter.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 10, 10);
-    painter.setPen(theme::color(theme::white));
-    painter.setFont(font);
-    painter.drawText(QRect(QPoint(0, 0), size), Qt::AlignCenter, shown);
-    return pixmap;
-}
-
-void MergeRow::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(
-        QPen(theme::color(selected_ ? theme::mergeRowSelectedBorder : theme::mergeRowBorder), 1));
-    // The tinted selection is drawn over the dark fill, so the row stays opaque.
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setBrush(theme::color(theme::mergeRowFill));
-    painter.drawRoundedRect(box, theme::mergeRowRadius, theme::mergeRowRadius);
-    if (selected_) {
-        painter.setBrush(theme::color(theme::mergeRowSelectedFill));
-        painter.drawRoundedRect(box, theme::mergeRowRadius, theme::mergeRowRadius);
-    }
-    if (dropMarker_ != 0) {
-        // The landing line, on the edge that faces the gap the entry would take.
-        const qreal thickness = 3;
-        const qreal y = dropMarker_ < 0 ? 0 : height() - thickness;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(theme::color(theme::dragHandle));
-        painter.drawRoundedRect(
-            QRectF(theme::mergeRowRadius, y, width() - 2 * theme::mergeRowRadius, thickness), 1.5,
-            1.5);
-    }
-}
-
-void MergeRow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    pressed_ = true;
-    pressAt_ = event->position().toPoint();
-    pressedOnHandle_ = handle_->geometry().contains(pressAt_);
-    event->accept();
-}
-
-void MergeRow::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressed_ || !pressedOnHandle_ || !(event->buttons() & Qt::LeftButton))
-        return QWidget::mouseMoveEvent(event);
-    if ((event->position().toPoint() - pressAt_).manhattanLength() <
-        QApplication::startDragDistance())
-        return;
-    pressed_ = false;
-    startDrag();
-}
-
-void MergeRow::mouseReleaseEvent(QMouseEvent* event) {
-    if (pressed_ && event->button() == Qt::LeftButton &&
-        rect().contains(event->position().toPoint()) && screen_)
-        screen_->session().selectMergePdf(index_);
-    pressed_ = false;
-    QWidget::mouseReleaseEvent(event);
-}
-
-void MergeRow::startDrag() {
-    if (!screen_)
-        return;
-    // Owned by the screen: the drop may rebuild the rows.
-    auto* drag = new QDrag(screen_.data());
-    auto* mime = new QMimeData;
-    mime->setData(mimeType, QByteArray::number(index_));
-    drag->setMimeData(mime);
-    const QPixmap label = floatingLabel(title_->text());
-    drag->setPixmap(label);
-    drag->setHotSpot(QPoint(-12, int(label.deviceIndependentSize().height() / 2)));
-    QPointer<PdfScreen> screen = screen_;
-    screen->draggedRow = index_;
-    screen->refresh();
-    const QPointer<QDrag> dragGuard(drag);
-    drag->exec(Qt::MoveAction);
-    if (dragGuard)
-        dragGuard->deleteLater();
-    // Only the screen is touched from here on: refreshing it rebuilds the rows, this one too.
-    if (screen) {
-        screen->mergeDragEnded();
-        screen->draggedRow.reset();
-        screen->refresh();
-    }
-}
-
-void MergeRow::dragEnterEvent(QDragEnterEvent* event) {
-    dragMoveEvent(event);
-}
-
-void MergeRow::dragMoveEvent(QDragMoveEvent* event) {
-    if (!event->mimeData()->hasFormat(mimeType)) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    if (screen_)
-        screen_->mergeDragMoved(event->mimeData()->data(mimeType).toInt(),
-                                mapToGlobal(event->position().toPoint()));
-}
-
-void MergeRow::dropEvent(QDropEvent* event) {
-    if (!event->mimeData()->hasFormat(mimeType) || !screen_) {
-        event->ignore();
-        return;
-    }
-    bool ok = false;
-    const int from = event->mimeData()->data(mimeType).toInt(&ok);
-    event->acceptProposedAction();
-    if (ok && from != index_)
-        screen_->session().moveMergePdf(from, index_);
 }
 
 } // namespace zorbel

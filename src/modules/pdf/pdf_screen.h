@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modules/pdf/merge_row_widget.h"
 #include "modules/pdf/pdf_session.h"
 
 #include <QPointer>
@@ -22,7 +23,6 @@ class DropZone;
 class ElidedLabel;
 class FileListCard;
 class FileRow;
-class MergeRow;
 class ProgressRing;
 class StatusLine;
 
@@ -37,7 +37,7 @@ public:
 
     PdfSession& session() const { return *session_; }
     // The merge row whose handle is being dragged: its widget stays until the drag is over.
-    std::optional<int> draggedRow;
+    std::optional<int> draggedRow() const { return draggedRow_; }
 
     // Shows the session's state in the widgets.
     void refresh();
@@ -46,6 +46,9 @@ public:
     // it shows where the entry would land, and while the pointer stays near the list's top or
     // bottom edge the list scrolls. mergeDragEnded() stops both.
     void mergeDragMoved(int from, const QPoint& globalPos);
+    // The handle of merge row `row` is being dragged: the rows stay and that handle dims until
+    // mergeDragEnded(), which rebuilds the rows.
+    void mergeDragStarted(int row);
     void mergeDragEnded();
     QScrollArea* mergeScrollArea() const;
 
@@ -83,6 +86,7 @@ private:
     void rebuildList(PdfToolMode tool, const QStringList& entries);
 
     PdfSession* session_ = nullptr;
+    std::optional<int> draggedRow_;
     QPushButton* modeButtons_[4] = {};
     QPushButton* actions_[4][3] = {};
     QStackedWidget* panels_ = nullptr;
@@ -102,60 +106,6 @@ private:
     int dragFrom_ = -1;
     QPoint dragAt_;                   // global
     QPointer<FileRow> pickedRows_[4]; // the last row of each tool's list
-};
-
-// One row of the merge list: drag handle, name, pages and size, and "Quitar". Dragging the
-// handle carries the row's position; a row takes a dropped position and asks the session to
-// move that entry onto it. A click selects the row.
-class MergeRow : public QWidget {
-    Q_OBJECT
-public:
-    MergeRow(PdfScreen* screen, int index, QWidget* parent);
-
-    int index() const { return index_; }
-    void setSelected(bool selected);
-    bool isSelected() const { return selected_; }
-    // The handle drawn dimmed while its row is being dragged.
-    void setHandleDimmed(bool dimmed);
-    // Where a dragged entry would land: -1 above this row, 1 below it, 0 not here.
-    void setDropMarker(int edge);
-    int dropMarker() const { return dropMarker_; }
-    bool isHandleDimmed() const { return dimmed_; }
-    QLabel* handle() const { return handle_; }
-    ElidedLabel* title() const { return title_; }
-    ElidedLabel* subtitle() const { return subtitle_; }
-    QWidget* removeButton() const { return remove_; }
-    // The pages and size, or (`problem`) why the file cannot be used, in the error colour.
-    void setDetails(const QString& text, bool problem = false);
-
-    // The drag's payload type and the floating label shown under the pointer.
-    static const QString mimeType;
-    static QPixmap floatingLabel(const QString& text);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-private:
-    void startDrag();
-
-    QPointer<PdfScreen> screen_;
-    int index_;
-    bool selected_ = false;
-    bool dimmed_ = false;
-    int dropMarker_ = 0;
-    QLabel* handle_ = nullptr;
-    ElidedLabel* title_ = nullptr;
-    ElidedLabel* subtitle_ = nullptr;
-    QWidget* remove_ = nullptr;
-    QPoint pressAt_;
-    bool pressedOnHandle_ = false;
-    bool pressed_ = false;
 };
 
 } // namespace zorbel

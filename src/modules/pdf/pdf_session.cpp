@@ -347,19 +347,7 @@ void PdfSession::openOutputFolder() {
     }
 }
 
-void PdfSession::dragEntered() {
-    dragging = true;
-    Q_EMIT changed();
-}
-
-void PdfSession::dragExited() {
-    dragging = false;
-    Q_EMIT changed();
-}
-
 void PdfSession::filesDropped(const QStringList& paths) {
-    dragging = false;
-    Q_EMIT changed();
     addPdfFiles(paths);
 }
 

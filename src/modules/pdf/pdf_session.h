@@ -56,7 +56,6 @@ public:
     QString status = QStringLiteral("Zorbel PDF listo.");
     bool busy = false;
     QString outputFolder;
-    bool dragging = false; // files are being dragged over the drop zone
     // The file the last finished operation wrote, while its success message is the status:
     // any later status clears it. After a split, the folder of its files; empty after errors.
     QString lastOutputPath;
@@ -85,8 +84,6 @@ public:
     void setPageSelection(const QString& text);
     // Shows `lastOutputPath` in the file manager (a folder is opened); failures are silent.
     void openOutputFolder();
-    void dragEntered();
-    void dragExited();
     void filesDropped(const QStringList& paths);
 
     // Derived values.

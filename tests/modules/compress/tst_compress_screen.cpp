@@ -109,11 +109,9 @@ void CompressScreenTest::buttonsAndDropsReachTheSession() {
     CompressScreen screen;
     CompressSession& session = *screen.session();
     dragEnter(screen.dropZone(), QStringLiteral("/f/a.JPG"));
-    QVERIFY(screen.dragging);
     QVERIFY(screen.dropZone()->isHighlighted());
 
     drop(screen.dropZone(), {QStringLiteral("/f/a.JPG"), QStringLiteral("/f/b.txt")});
-    QVERIFY(!screen.dragging);
     QVERIFY(!screen.dropZone()->isHighlighted());
     QCOMPARE(session.files, QStringList{QStringLiteral("/f/a.JPG")});
     QCOMPARE(screen.statusLabel()->text(), QStringLiteral("1 imagen(es) agregada(s). Total: 1."));
@@ -166,9 +164,8 @@ void CompressScreenTest::busyClosesEveryIntakeAndButton() {
     QVERIFY(!screen.progressRing()->isHidden());
 
     dragEnter(screen.dropZone(), QStringLiteral("/n/z.png"));
-    QVERIFY(screen.dragging);
+    QVERIFY(screen.dropZone()->isHighlighted());
     drop(screen.dropZone(), {QStringLiteral("/n/z.png")});
-    QVERIFY(!screen.dragging);
     QVERIFY(!screen.dropZone()->isHighlighted());
     QCOMPARE(session.files, inputs);
 

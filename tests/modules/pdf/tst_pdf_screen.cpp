@@ -41,17 +41,12 @@ private Q_SLOTS:
 
 private:
     QString write(const QString& name, const QByteArray& bytes) {
-        const QString path = dir_.filePath(name);
-        return writeBytes(path, bytes) ? path : QString();
+        return folder_.write(name, bytes);
     }
-    QTemporaryDir dir_;
+    TestFolder folder_;
 };
 
 namespace {
-
-bool waitIdle(PdfScreen& screen) {
-    return QTest::qWaitFor([&] { return !screen.session().busy; }, 30000);
-}
 
 void sendDrop(QWidget* target, QMimeData& mime) {
     const QPoint at = target->rect().center();
@@ -107,7 +102,7 @@ void PdfScreenTest::widgetsShowTheSessionAndForwardInput() {
     screen.modeButton(PdfToolMode::extractPages)->click();
     platform.dialogs->nextFiles = {doce};
     screen.actionButton(PdfToolMode::extractPages, 0)->click();
-    QVERIFY(waitIdle(screen));
+    QVERIFY(waitIdle(screen.session()));
     QCOMPARE(screen.listRowCount(PdfToolMode::extractPages), 1);
     QCOMPARE(screen.listRowCount(PdfToolMode::splitPdf), 1);
     QTest::keyClicks(screen.pagesInput(), QStringLiteral("1-3"));
@@ -175,7 +170,7 @@ void PdfScreenTest::mergeRowsAndOverview() {
     const QString a = write(QStringLiteral("a.pdf"), makeTestPdf(3));
     const QString damaged = write(QStringLiteral("rota.pdf"), "%PDF-1.4\nroto");
     session.addPdfFiles({a, damaged});
-    QVERIFY(waitIdle(screen));
+    QVERIFY(waitIdle(screen.session()));
     session.mergeFiles << QStringLiteral("/sin/registro.pdf");
     screen.refresh();
     QCOMPARE(screen.mergeRow(0)->title()->text(), QStringLiteral("a.pdf"));
@@ -218,13 +213,13 @@ void PdfScreenTest::dropZoneAndRowDragging() {
     files.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl::fromLocalFile(text)});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(screen.dropZone(), &enter);
-    QVERIFY(session.dragging && screen.dropZone()->isHighlighted());
+    QVERIFY(screen.dropZone()->isHighlighted());
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(screen.dropZone(), &leave);
-    QVERIFY(!session.dragging && !screen.dropZone()->isHighlighted());
+    QVERIFY(!screen.dropZone()->isHighlighted());
     sendDrop(screen.dropZone(), files);
-    QVERIFY(!session.dragging);
-    QVERIFY(waitIdle(screen));
+    QVERIFY(!screen.dropZone()->isHighlighted());
+    QVERIFY(waitIdle(screen.session()));
     QCOMPARE(session.mergeFiles, (QStringList{a, b}));
 
     // A row's position dropped on another row moves it there; on itself nothing happens.
@@ -251,13 +246,12 @@ void PdfScreenTest::dropZoneAndRowDragging() {
                      first->mapToGlobal(QPointF(grip + QPoint(0, 30))), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(first, &move);
-    QVERIFY(!screen.draggedRow);
+    QVERIFY(!screen.draggedRow());
     QCOMPARE(session.mergeFiles, (QStringList{b, a}));
     QTest::qWait(20); // the old rows go
     QVERIFY(screen.mergeRow(0) && !screen.mergeRow(0)->isHandleDimmed());
 
-    screen.draggedRow = 1;
-    screen.refresh();
+    screen.mergeDragStarted(1);
     QVERIFY(screen.mergeRow(1)->isHandleDimmed() && !screen.mergeRow(0)->isHandleDimmed());
     QVERIFY(!MergeRow::floatingLabel(QStringLiteral("uno.pdf")).isNull());
 }
@@ -278,7 +272,7 @@ void PdfScreenTest::rowDragScrollsTheListAndMarksTheLanding() {
     QWidget* viewport = screen.mergeScrollArea()->viewport();
     QTRY_VERIFY(bar->maximum() > 0);
     QCOMPARE(bar->value(), 0);
-    screen.draggedRow = 0; // as while a handle is dragged: the rows stay
+    screen.mergeDragStarted(0); // as while a handle is dragged: the rows stay
 
     // A drag move over a row (as the platform delivers it) marks the side the entry lands on.
     QMimeData mime;

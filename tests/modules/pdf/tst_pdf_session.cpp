@@ -28,7 +28,7 @@ private Q_SLOTS:
     void mergeListMovesKeepTheSelection_data();
     void mergeListMovesKeepTheSelection();
     void mergeListRemovals();
-    void draggingAndDroppedFiles();
+    void droppedFilesJoinTheMergeList();
     void toolsWriteTheirFilesAndLastOutputFollowsTheStatus();
     void messagesBeforeAnyWork();
     void failuresShowTheErrorAndWriteNothing();
@@ -43,20 +43,15 @@ private Q_SLOTS:
 
 private:
     QString write(const QString& name, const QByteArray& bytes) {
-        const QString path = dir_.filePath(name);
-        return writeBytes(path, bytes) ? path : QString();
+        return folder_.write(name, bytes);
     }
-    QTemporaryDir dir_;
+    TestFolder folder_;
 };
 
 namespace {
 
-bool waitIdle(PdfSession& session) {
-    return QTest::qWaitFor([&] { return !session.busy; }, 30000);
-}
-
-QString outFolder(const QTemporaryDir& dir) {
-    return dir.filePath(QStringLiteral("salida"));
+QString outFolder(const TestFolder& folder) {
+    return folder.path(QStringLiteral("salida"));
 }
 
 } // namespace
@@ -154,7 +149,7 @@ void PdfSessionTest::mergeListAddsOnlyNewPdfs() {
     QCOMPARE(session.status, QStringLiteral("No se agregaron PDFs nuevos."));
 
     // The same file under another letter case is another entry; a damaged one says why.
-    const QString aUpper = dir_.filePath(QStringLiteral("A.pdf"));
+    const QString aUpper = folder_.path(QStringLiteral("A.pdf"));
     session.addPdfFiles({aUpper, damaged});
     QVERIFY(waitIdle(session));
     QCOMPARE(session.mergeFiles.size(), 4);
@@ -237,26 +232,20 @@ void PdfSessionTest::mergeListRemovals() {
              QStringLiteral("Selecciona un PDF de la lista para ver sus detalles."));
 }
 
-void PdfSessionTest::draggingAndDroppedFiles() {
+void PdfSessionTest::droppedFilesJoinTheMergeList() {
     FakePlatform platform;
     PdfSession session;
     const QString a = write(QStringLiteral("uno.pdf"), makeTestPdf(1));
     const QString b = write(QStringLiteral("dos.pdf"), makeTestPdf(2));
     const QString text = write(QStringLiteral("nota.txt"), "x");
-    session.dragEntered();
-    QVERIFY(session.dragging);
-    session.dragExited();
-    QVERIFY(!session.dragging);
-    session.dragEntered();
     session.filesDropped({a, b, text});
-    QVERIFY(!session.dragging);
     QVERIFY(waitIdle(session));
     QCOMPARE(session.mergeFiles, (QStringList{a, b}));
 }
 
 void PdfSessionTest::toolsWriteTheirFilesAndLastOutputFollowsTheStatus() {
     FakePlatform platform;
-    const QString folder = outFolder(dir_) + QStringLiteral("-ok");
+    const QString folder = outFolder(folder_) + QStringLiteral("-ok");
     platform.preferences->values.insert(AppSettingsService::pdfKey, folder);
     PdfSession session;
     const QString three = write(QStringLiteral("Informe final.PDF"), makeTestPdf(3));
@@ -332,7 +321,7 @@ void PdfSessionTest::messagesBeforeAnyWork() {
 
 void PdfSessionTest::failuresShowTheErrorAndWriteNothing() {
     FakePlatform platform;
-    const QString folder = outFolder(dir_) + QStringLiteral("-errores");
+    const QString folder = outFolder(folder_) + QStringLiteral("-errores");
     platform.preferences->values.insert(AppSettingsService::pdfKey, folder);
     PdfSession session;
     const QString good = write(QStringLiteral("bien.pdf"), makeTestPdf(10));
@@ -377,7 +366,7 @@ void PdfSessionTest::failuresShowTheErrorAndWriteNothing() {
 void PdfSessionTest::mergeUsesTheListAsItWasWhenStarted() {
     FakePlatform platform;
     platform.preferences->values.insert(AppSettingsService::pdfKey,
-                                        outFolder(dir_) + QStringLiteral("-copia"));
+                                        outFolder(folder_) + QStringLiteral("-copia"));
     PdfSession session;
     QStringList files;
     for (int i = 0; i < 4; ++i)
@@ -393,7 +382,7 @@ void PdfSessionTest::mergeUsesTheListAsItWasWhenStarted() {
     // Both the add and the merge are over once nothing is busy; either may end last, so the
     // merged file is found in the folder rather than in the status.
     QVERIFY(waitIdle(session));
-    const QDir folder(outFolder(dir_) + QStringLiteral("-copia"));
+    const QDir folder(outFolder(folder_) + QStringLiteral("-copia"));
     const QStringList outputs = folder.entryList({QStringLiteral("pdf_unido_*.pdf")}, QDir::Files);
     QCOMPARE(outputs.size(), 1);
     const QString merged = folder.filePath(outputs.first());
@@ -419,12 +408,12 @@ void PdfSessionTest::unusablePdfsSayWhyWhenListed() {
     QFETCH(QString, kind);
     QFETCH(QString, reason);
     FakePlatform platform;
-    const QString folder = outFolder(dir_) + QStringLiteral("-motivos-") + kind;
+    const QString folder = outFolder(folder_) + QStringLiteral("-motivos-") + kind;
     platform.preferences->values.insert(AppSettingsService::pdfKey, folder);
     PdfSession session;
     const QString good = write(QStringLiteral("bien-%1.pdf").arg(kind), makeTestPdf(2));
     const QString name = QStringLiteral("malo-%1.pdf").arg(kind);
-    const QString bad = dir_.filePath(name);
+    const QString bad = folder_.path(name);
     if (kind == QLatin1String("password")) {
         QCOMPARE(
             runTool(QStringLiteral("qpdf"),
@@ -473,10 +462,10 @@ void PdfSessionTest::busyAndWorkingStatusComeBeforeTheWork() {
     QFETCH(QString, working);
     FakePlatform platform;
     platform.preferences->values.insert(AppSettingsService::pdfKey,
-                                        outFolder(dir_) + QStringLiteral("-trabajando"));
+                                        outFolder(folder_) + QStringLiteral("-trabajando"));
     PdfSession session;
     const QString three = write(QStringLiteral("tres.pdf"), makeTestPdf(3));
-    const QString photo = dir_.filePath(QStringLiteral("trabajo.jpg"));
+    const QString photo = folder_.path(QStringLiteral("trabajo.jpg"));
     QVERIFY(writeTestJpeg(photo, 64, 48));
     session.images = {photo, photo};
     session.mergeFiles = {three, write(QStringLiteral("dos.pdf"), makeTestPdf(2))};
@@ -525,10 +514,10 @@ void PdfSessionTest::damagedJpegsAreRefusedForImagesToPdf() {
     QFETCH(QString, damage);
     QFETCH(QString, reason);
     FakePlatform platform;
-    const QString folder = outFolder(dir_) + QStringLiteral("-jpeg-") + damage;
+    const QString folder = outFolder(folder_) + QStringLiteral("-jpeg-") + damage;
     platform.preferences->values.insert(AppSettingsService::pdfKey, folder);
     PdfSession session;
-    const QString good = dir_.filePath(QStringLiteral("buena.jpg"));
+    const QString good = folder_.path(QStringLiteral("buena.jpg"));
     QVERIFY(writeTestJpeg(good, 400, 300));
     QFile file(good);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -564,7 +553,7 @@ void PdfSessionTest::damagedJpegsAreRefusedForImagesToPdf() {
 
 void PdfSessionTest::closingTheSessionLetsTheWorkFinish() {
     FakePlatform platform;
-    const QString folder = outFolder(dir_) + QStringLiteral("-cerrada");
+    const QString folder = outFolder(folder_) + QStringLiteral("-cerrada");
     platform.preferences->values.insert(AppSettingsService::pdfKey, folder);
     auto* session = new PdfSession;
     QPointer<PdfSession> guard(session);
