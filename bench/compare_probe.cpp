@@ -36,7 +36,7 @@ template <typename Ready> bool pumpUntil(Ready ready) {
 } // namespace
 
 int main(int argc, char** argv) {
-    setUpMemory(); // as the program does at start-up
+    setUpProcess(); // as the program does at start-up
     QApplication app(argc, argv);
     theme::apply(app);
     if (argc != 4) {

@@ -70,7 +70,7 @@ void pump(int ms) {
 } // namespace
 
 int main(int argc, char** argv) {
-    setUpMemory(); // as the program does at start-up
+    setUpProcess(); // as the program does at start-up
     QApplication app(argc, argv);
     theme::apply(app);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 20;

@@ -29,7 +29,7 @@
 using namespace zorbel;
 
 int main(int argc, char** argv) {
-    setUpMemory(); // as the program does at start-up
+    setUpProcess(); // as the program does at start-up
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const bool restored = argc > 2 && std::strcmp(argv[2], "restored") == 0;

@@ -2,6 +2,6 @@
 #include "platform/memory.h"
 
 int main(int argc, char** argv) {
-    zorbel::setUpMemory(); // before anything else allocates much or starts a thread
+    zorbel::setUpProcess(); // before anything else allocates much or starts a thread
     return zorbel::runZorbelTools(argc, argv);
 }

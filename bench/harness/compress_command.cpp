@@ -75,18 +75,18 @@ int runCompressCommand(const QStringList& args) {
                          results = done;
                          loop.quit();
                      });
-    QObject::connect(batch, &CompressBatch::failed, &loop, [&](const QString& message) {
-        failure = message;
-        loop.quit();
-    });
+    QObject::connect(batch, &CompressBatch::failed, &loop,
+                     [&](const QString& message, const QList<CompressResult>& rows) {
+                         failure = message;
+                         results = rows;
+                         loop.quit();
+                     });
     batch->start();
     loop.exec();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
 
-    if (!failure.isEmpty()) {
-        printError(QStringLiteral("Error al comprimir: ") + failure);
-        return 1;
-    }
+    // A stopped batch still prints every row (what became of each input) and the totals of
+    // what it wrote, before its error.
     for (const CompressResult& result : results)
         printLine(QStringList{result.name, result.kind,
                               result.ok ? QStringLiteral("true") : QStringLiteral("false"),
@@ -94,6 +94,10 @@ int runCompressCommand(const QStringList& args) {
                               QString::number(result.compressedBytes), result.outputPath}
                       .join(QLatin1Char('\t')));
     printLine(totalsText(batchTotals(results)));
+    if (!failure.isEmpty()) {
+        printError(QStringLiteral("Error al comprimir: ") + failure);
+        return 1;
+    }
     printLine(totalLine(results.size(), QStringLiteral("files"), seconds));
     return 0;
 }

@@ -37,7 +37,7 @@ int runMemorySetUpCommand(const QStringList&) {
 } // namespace zorbel::bench
 
 int main(int argc, char** argv) {
-    zorbel::setUpMemory(); // the program's own set-up, before anything else allocates much
+    zorbel::setUpProcess(); // the program's own set-up, before anything else allocates much
     using namespace zorbel::bench;
     const bool pdfCommand = argc > 1 && isPdfCommand(argv[1]);
     const std::map<QString, Command> commands = {

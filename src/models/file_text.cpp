@@ -10,6 +10,21 @@ QString fileNameOf(const QString& path) {
     return path.mid(cut + 1);
 }
 
+QString shownFileName(const QString& nameOrPath) {
+    constexpr qsizetype kMax = 80;
+    constexpr qsizetype kHead = 36;
+    if (nameOrPath.size() <= kMax)
+        return nameOrPath;
+    qsizetype head = kHead;
+    qsizetype tail = kMax - kHead - 1;
+    // Never split a character made of two UTF-16 units.
+    if (nameOrPath.at(head - 1).isHighSurrogate())
+        --head;
+    if (nameOrPath.at(nameOrPath.size() - tail).isLowSurrogate())
+        --tail;
+    return nameOrPath.left(head) + QChar(0x2026) + nameOrPath.right(tail);
+}
+
 QString formatBytes(qint64 bytes) {
     if (bytes < 1)
         return QStringLiteral("-");

@@ -11,6 +11,11 @@ namespace zorbel {
 // bare name.
 QString fileNameOf(const QString& path);
 
+// A file's name or path as it appears inside a message: whole up to 80 characters, else its
+// start and its end around "…" (the end keeps the extension), so that the reason written after
+// it is never what a status line cuts off.
+QString shownFileName(const QString& nameOrPath);
+
 // Size text: "-" below 1 byte, else KB with one decimal or, from 1024 KB, MB with two; the
 // rounding is done in integers so exact ties go up (256 bytes give "0.3 KB").
 QString formatBytes(qint64 bytes);

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include "models/app_error.h"
+#include "models/file_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,12 +85,18 @@ QString temporaryPathFor(const QString& target) {
 }
 
 AppError readError(const QString& shownName, const QString& reason) {
-    return AppError(QStringLiteral("No se pudo leer el archivo %1: %2").arg(shownName, reason));
+    return AppError(
+        QStringLiteral("No se pudo leer el archivo %1: %2").arg(shownFileName(shownName), reason));
+}
+
+AppError writeError(const QString& path, const QString& reason) {
+    return AppError(
+        QStringLiteral("No se pudo escribir el archivo %1: %2").arg(shownFileName(path), reason));
 }
 
 AppError changedWhileRead(const QString& shownName) {
     return AppError(QStringLiteral("El archivo %1 cambió mientras se leía; vuelve a intentarlo.")
-                        .arg(shownName));
+                        .arg(shownFileName(shownName)));
 }
 
 #ifdef Q_OS_WIN
@@ -140,7 +147,8 @@ void ensureFolder(const QString& folder) {
     if (QFileInfo(folder).isDir())
         return;
     const auto failed = [&](const QString& reason) {
-        return AppError(QStringLiteral("No se pudo crear la carpeta %1: %2").arg(folder, reason));
+        return AppError(QStringLiteral("No se pudo crear la carpeta %1: %2")
+                            .arg(shownFileName(folder), reason));
     };
 #ifdef Q_OS_WIN
     if (!QDir().mkpath(folder))
@@ -208,7 +216,8 @@ constexpr qint64 writebackStep = 1 << 20;
 AtomicFileWriter::AtomicFileWriter(const QString& path)
     : path_(path), temporary_(temporaryPathFor(path)) {
     const auto createFailed = [&](const QString& reason) {
-        return AppError(QStringLiteral("No se pudo crear el archivo %1: %2").arg(path_, reason));
+        return AppError(
+            QStringLiteral("No se pudo crear el archivo %1: %2").arg(shownFileName(path_), reason));
     };
 #ifdef Q_OS_WIN
     HANDLE file = CreateFileW(nativePath(temporary_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -224,6 +233,11 @@ AtomicFileWriter::AtomicFileWriter(const QString& path)
             throw createFailed(QStringLiteral("La carpeta de destino ya no existe"));
         throw createFailed(lastSystemError());
     }
+    // A file this replaces keeps its mode (a settings file readable by its owner alone stays
+    // so); a new one gets the usual mode under the umask.
+    struct stat replaced {};
+    if (::stat(nativePath(path_).constData(), &replaced) == 0 && S_ISREG(replaced.st_mode))
+        (void)::fchmod(fd_, replaced.st_mode & 07777);
 #endif
 }
 
@@ -253,7 +267,7 @@ void AtomicFileWriter::discard() {
 void AtomicFileWriter::fail() {
     const QString reason = lastSystemError();
     discard();
-    throw AppError(QStringLiteral("No se pudo escribir el archivo %1: %2").arg(path_, reason));
+    throw writeError(path_, reason);
 }
 
 void AtomicFileWriter::write(const char* data, qint64 size) {
@@ -298,7 +312,8 @@ void AtomicFileWriter::write(const char* data, qint64 size) {
 
 void AtomicFileWriter::overwrite(qint64 offset, const QByteArray& bytes) {
     if (offset < 0 || offset + bytes.size() > size_)
-        throw AppError(QStringLiteral("No se pudo escribir el archivo %1.").arg(path_));
+        throw AppError(
+            QStringLiteral("No se pudo escribir el archivo %1.").arg(shownFileName(path_)));
 #ifdef Q_OS_WIN
     OVERLAPPED at{};
     at.Offset = DWORD(quint64(offset) & 0xffffffffu);
@@ -340,7 +355,7 @@ void AtomicFileWriter::commit() {
     const auto failClosed = [&] {
         const QString reason = lastSystemError();
         DeleteFileW(nativePath(temporary_).c_str());
-        return AppError(QStringLiteral("No se pudo escribir el archivo %1: %2").arg(path_, reason));
+        return writeError(path_, reason);
     };
     if (!closed)
         throw failClosed();
@@ -359,7 +374,7 @@ void AtomicFileWriter::commit() {
     const auto failClosed = [&] {
         const QString reason = lastSystemError();
         ::unlink(nativePath(temporary_).constData());
-        return AppError(QStringLiteral("No se pudo escribir el archivo %1: %2").arg(path_, reason));
+        return writeError(path_, reason);
     };
     if (closed != 0)
         throw failClosed();

@@ -4,9 +4,13 @@ namespace zorbel {
 
 // The process's memory set-up, one for the program, the harness and the benchmarks alike: the
 // allocator the build links and its settings (ZORBEL_ALLOCATOR in CMakeLists.txt), in the
-// small library zorbel_memory that each of those executables links. Call it first thing in
-// main, before any thread starts.
+// small library zorbel_memory that each of those executables links. setUpProcess calls it.
 void setUpMemory();
+
+// The process set-up of the program, the harness and the benchmarks alike: setUpMemory, and a
+// file-size limit (ulimit -f) that makes a write fail with its reason (EFBIG) instead of ending
+// the process with SIGXFSZ. Call it first thing in main, before any thread starts.
+void setUpProcess();
 
 // The name of the set-up in use ("glibc", "glibc-tuned", "mimalloc" or "jemalloc").
 const char* memorySetUpName();

@@ -2,6 +2,7 @@
 
 #include "platform/memory.h"
 
+#include <csignal>
 #include <cstdlib> // defines __GLIBC__ on the GNU C library
 
 #if defined(ZORBEL_ALLOCATOR_MIMALLOC)
@@ -35,6 +36,13 @@ void setUpMemory() {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+#endif
+}
+
+void setUpProcess() {
+    setUpMemory();
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 

@@ -97,6 +97,10 @@ QNetworkRequest buildRequest(const ZorbelApiConfig& config, const QString& path,
     return request;
 }
 
+int httpStatusOf(const QNetworkReply* reply) {
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+}
+
 using ReplyHandler = std::function<void(QNetworkReply* reply, bool timedOut)>;
 
 // Starts `request` and hands its finished reply to `onFinished`, which does not run once
@@ -164,7 +168,7 @@ void send(QObject* context, const QString& path, int limitMs, AnswerHandler onAn
                  }
                  if (error != QNetworkReply::NoError &&
                      !(status.isValid() && isHttpStatusError(error))) {
-                     fail(reply->errorString());
+                     fail(api::networkErrorText(error, status.toInt()));
                      return;
                  }
                  const api::CheckedAnswer answer = api::checkAnswer(
@@ -223,7 +227,7 @@ void NetworkZorbelApi::fetchPicture(QObject* context, const QString& address,
                  }
                  if (error != QNetworkReply::NoError) {
                      if (onFailure)
-                         onFailure(reply->errorString());
+                         onFailure(api::networkErrorText(error, httpStatusOf(reply)));
                      return;
                  }
                  // Decoded on a worker thread, so a large picture never stalls the interface.

@@ -185,4 +185,48 @@ QString timeoutText(int limitMs) {
         .arg(QString::number(limitMs / 1000.0, 'g', QLocale::FloatingPointShortest));
 }
 
+QString networkErrorText(QNetworkReply::NetworkError error, int httpStatus) {
+    using E = QNetworkReply;
+    switch (error) {
+    case E::ConnectionRefusedError:
+        return QStringLiteral("El servidor rechazó la conexión.");
+    case E::RemoteHostClosedError:
+        return QStringLiteral("El servidor cerró la conexión antes de responder.");
+    case E::HostNotFoundError:
+        return QStringLiteral("No se encontró el servidor: revisa la conexión a Internet.");
+    case E::TimeoutError:
+        return QStringLiteral("Se agotó el tiempo de espera de la conexión.");
+    case E::SslHandshakeFailedError:
+        return QStringLiteral("No se pudo establecer una conexión segura con el servidor: su "
+                              "certificado no es válido o no es de confianza.");
+    case E::TemporaryNetworkFailureError:
+    case E::NetworkSessionFailedError:
+    case E::BackgroundRequestNotAllowedError:
+        return QStringLiteral("La conexión de red no está disponible.");
+    case E::TooManyRedirectsError:
+        return QStringLiteral("El servidor redirigió la solicitud demasiadas veces.");
+    case E::InsecureRedirectError:
+        return QStringLiteral("El servidor redirigió la solicitud a una dirección no permitida.");
+    case E::ProxyAuthenticationRequiredError:
+        return QStringLiteral("El proxy pide autenticación.");
+    case E::ProxyConnectionRefusedError:
+    case E::ProxyConnectionClosedError:
+    case E::ProxyNotFoundError:
+    case E::ProxyTimeoutError:
+    case E::UnknownProxyError:
+        return QStringLiteral("No se pudo conectar a través del proxy.");
+    case E::ProtocolUnknownError:
+        return QStringLiteral("La dirección usa un protocolo no admitido.");
+    case E::ProtocolInvalidOperationError:
+    case E::ProtocolFailure:
+        return QStringLiteral("El servidor envió una respuesta que no se pudo interpretar.");
+    default:
+        break;
+    }
+    if (httpStatus > 0)
+        return QStringLiteral("El servidor respondió con un error (código HTTP %1).")
+            .arg(httpStatus);
+    return QStringLiteral("Error de red (código %1).").arg(int(error));
+}
+
 } // namespace zorbel::api

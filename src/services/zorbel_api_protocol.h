@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QNetworkReply>
 #include <QString>
 
 // The parts of the web client that need no network: request headers, the host check, body
@@ -61,5 +62,9 @@ QList<ZorbelDashboardItem> dashboardItems(const QJsonObject& answer);
 // Error texts of requests that never got an answer.
 QString notConfiguredText();
 QString timeoutText(int limitMs);
+// The Spanish reason for a request that failed in the network (connection, name lookup, TLS,
+// proxy, redirect) or, for an answer that is not read, with an HTTP error status
+// (`httpStatus`, 0 when none arrived). Qt's own errorString() is English and never shown.
+QString networkErrorText(QNetworkReply::NetworkError error, int httpStatus = 0);
 
 } // namespace zorbel::api

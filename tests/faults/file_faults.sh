@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Faults of the file system and of the process on the real write code, driven through
 # zorbel-bench (the same engines and writer the tools use): a disk that fills up part-way, a
-# read-only output folder, an output folder removed while a batch runs, inputs that vanish or
-# change, and the program killed mid-write. After each case: the message is Spanish, every
+# read-only output folder, an output folder removed while a batch runs, a file-size limit,
+# inputs that vanish or change, and the program killed mid-write. After each case: the message is Spanish, every
 # file under a final name is whole and valid, no temporary file is left, the inputs are
 # unchanged; and after a kill, the next run of the same operation removes what the killed one
 # left. Small file systems are mounted here (tmpfs), so the test needs root; without it, it
@@ -152,6 +152,19 @@ for op in "${operations[@]}"; do
     expect_error "$name (disk full, room: $room)" "$work/full-$name.log" $status \
       "No queda espacio en el disco"
     check_folder "$out" "$name (disk full, room: $room)"
+    if [[ $name == compress ]]; then
+      # A stopped batch still tells what became of every input, and totals what it wrote.
+      rows=$(grep -c $'\t' "$work/full-$name.log.out" || true)
+      [[ $rows -eq ${#images[@]} ]] || fail "compress (disk full, room: $room): $rows rows for ${#images[@]} inputs"
+      grep -q '^Ahorro total: ' "$work/full-$name.log.out" || fail "compress (disk full, room: $room): no totals line"
+      while IFS=$'\t' read -r _ _ ok _ _ path; do
+        if [[ $ok == true ]]; then
+          [[ -f $path ]] || fail "compress (disk full): a row says written, the file is missing: $path"
+        elif [[ $path != "No procesado"* && $path != *"No queda espacio en el disco" ]]; then
+          fail "compress (disk full): a row gives no reason: $path"
+        fi
+      done < <(grep $'\t' "$work/full-$name.log.out")
+    fi
     # What was written before the disk filled is what a full run writes.
     for file in "$out"/*.jpg; do
       [[ -e $file ]] || continue
@@ -177,6 +190,25 @@ done
 [[ -z $(ls -A "$ro") ]] || fail "read-only: something was written"
 release "$ro"
 check_inputs "read-only"
+
+# A file-size limit (ulimit -f) below the size of the outputs: the write fails with its reason
+# instead of the process being ended by SIGXFSZ (status 153), and nothing is left half-written.
+echo "[${SECONDS}s] == file-size limit"
+limit_cases=(
+  "compress|compress --mode highQuality --out-dir OUT $work/big/grande1.png"
+  "merge|pdf-merge --out-dir OUT $work/bigpdf/grande.pdf $work/in/doc2.pdf"
+  "split|pdf-split --out-dir OUT $work/bigpdf/grande.pdf"
+)
+for op in "${limit_cases[@]}"; do
+  name=${op%%|*}
+  out=$work/limit-$name
+  status=0
+  (ulimit -f 64 && run_op "$op" "$out" "$work/limit-$name.log") || status=$?
+  [[ $status -ne 153 ]] || fail "$name (file-size limit): ended by SIGXFSZ"
+  expect_error "$name (file-size limit)" "$work/limit-$name.log" $status "El archivo es demasiado grande"
+  check_folder "$out" "$name (file-size limit)"
+done
+check_inputs "file-size limit"
 
 # The output folder is removed while the operation waits on an input that is a pipe; once the
 # folder is gone the pipe is fed, and the next write finds no folder.
@@ -224,7 +256,7 @@ cp "$work/in/doc6.pdf" "$work/changed/cortado.pdf"
 cp "$work/in/doc6.pdf" "$work/changed/texto.pdf"
 c=$work/changed
 changed_cases=(
-  "compress|compress --out-dir OUT $c/desaparece.png|rm $c/desaparece.png|No existe el archivo o la carpeta"
+  "compress|compress --out-dir OUT $c/desaparece.png $work/in/foto3.png|rm $c/desaparece.png|No existe el archivo o la carpeta"
   "compress|compress --out-dir OUT $c/cortada.png|truncate -s 0 $c/cortada.png|No se pudo leer la imagen"
   "split|pdf-split --out-dir OUT $c/desaparece.pdf|rm $c/desaparece.pdf|No existe el archivo o la carpeta"
   "merge|pdf-merge --out-dir OUT $work/in/doc2.pdf $c/cortado.pdf|truncate -s 600 $c/cortado.pdf|cortado.pdf"
@@ -238,8 +270,9 @@ for entry in "${changed_cases[@]}"; do
   $change
   status=0
   run_op "$name|$args" "$out" "$work/changed-$n.log" || status=$?
-  if [[ $name == compress && $text == "No se pudo leer la imagen" ]]; then
-    # A file that is no image is a row of the results, not a failure of the batch.
+  if [[ $name == compress ]]; then
+    # An input that is gone or no image is a row of the results, not a failure of the batch.
+    [[ $status -eq 0 ]] || fail "$name ($change): the batch failed: $(cat "$work/changed-$n.log.err")"
     grep -qF "$text" "$work/changed-$n.log.out" || fail "$name ($change): no row \"$text\""
   else
     expect_error "$name ($change)" "$work/changed-$n.log" $status "$text"

@@ -4,6 +4,7 @@
 #include "models/app_error.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QImageWriter>
 #include <QTemporaryDir>
@@ -127,6 +128,8 @@ private Q_SLOTS:
     void unrecognisedBytesGiveNothing();
     void damagedDataThrows_data();
     void damagedDataThrows();
+    void cutFilesAreRefused_data();
+    void cutFilesAreRefused();
     void hugeDimensionsFailCleanly();
 
     void reducedDecodeUsesTheDecodersScale_data();
@@ -149,7 +152,19 @@ private:
     QTemporaryDir dir_;
     QString path(const QString& name) const { return dir_.filePath(name); }
     QByteArray cjpeg(const QImage& image, int quality);
+    QByteArray magick(const QStringList& arguments, const QString& output);
 };
+
+// Runs ImageMagick with the test picture as its first input and returns the file it wrote.
+QByteArray CodecTest::magick(const QStringList& arguments, const QString& output) {
+    const QString source = path("cut_source.png");
+    if (!QFile::exists(source))
+        testPicture(90, 70, 5).save(source);
+    const QString file = path(output);
+    if (runTool(imageMagick(), QStringList{source} + arguments + QStringList{file}).exitCode != 0)
+        return {};
+    return readFile(file);
+}
 
 void CodecTest::initTestCase() {
     QVERIFY(dir_.isValid());
@@ -550,6 +565,88 @@ void CodecTest::damagedDataThrows() {
     } catch (const AppError& error) {
         QCOMPARE(error.message(), message);
     }
+}
+
+void CodecTest::cutFilesAreRefused_data() {
+    QTest::addColumn<QByteArray>("whole");
+    QTest::addColumn<QByteArray>("cut");
+
+    const QImage picture = testPicture(90, 70, 5);
+    const auto qtWritten = [&](const char* format, const QImage& image) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        return writer.write(image) ? bytes : QByteArray();
+    };
+    struct Whole {
+        const char* name;
+        QByteArray bytes;
+    };
+    const QList<Whole> wholes = {
+        {"bmp", qtWritten("bmp", picture)},
+        {"rle8 bmp", magick({"-colors", "64", "-compress", "rle"}, "rle.bmp")},
+        {"ico", qtWritten("ico", picture)},
+        {"ico holding a png", magick({"-resize", "256x256!"}, "big.ico")},
+        {"tga", tga(picture)},
+        {"tiff", qtWritten("tiff", picture)},
+        {"multi-page tiff", magick({"(", "+clone", "-negate", ")"}, "pages.tiff")},
+        {"webp", qtWritten("webp", picture)},
+        {"gif", magick({}, "one.gif")},
+        {"animated gif",
+         magick({"(", "+clone", "-negate", ")", "(", "+clone", "-flip", ")"}, "three.gif")},
+        {"pbm", qtWritten("pbm", picture)},
+        {"pgm", qtWritten("pgm", picture)},
+        {"ppm", qtWritten("ppm", picture)},
+        {"ascii ppm", magick({"-compress", "none"}, "ascii.ppm")},
+        {"xpm", qtWritten("xpm", picture)},
+        {"xbm", qtWritten("xbm", picture)},
+    };
+    for (const Whole& whole : wholes) {
+        QVERIFY2(!whole.bytes.isEmpty(), whole.name);
+        // Cut inside the pixel data, half-way, and just before the last bytes.
+        for (const qsizetype keep : {whole.bytes.size() / 2, whole.bytes.size() - 20})
+            QTest::addRow("%s cut to %lld of %lld bytes", whole.name, qlonglong(keep),
+                          qlonglong(whole.bytes.size()))
+                << whole.bytes << whole.bytes.left(keep);
+    }
+}
+
+// A reader that stops at the end of a cut file may hand out rows it never read, holding
+// whatever the memory held: decoded twice over memory left dirty in between, such a file would
+// give two different pictures. Every cut file is refused with a reason instead, and the same
+// reason each time.
+void CodecTest::cutFilesAreRefused() {
+    QFETCH(QByteArray, whole);
+    QFETCH(QByteArray, cut);
+    QVERIFY(decodeImage(whole).has_value());
+
+    const auto outcome = [&] {
+        for (int shift = 16; shift < 24; ++shift) { // leave freed memory dirty
+            std::vector<char> junk(size_t(1) << shift, char(0xA5 + shift));
+            volatile char last = junk.back();
+            (void)last;
+        }
+        try {
+            const std::optional<DecodedImage> image = decodeImage(cut);
+            if (!image)
+                return QStringLiteral("nothing recognised");
+            QByteArray pixels;
+            for (const QImage& frame : image->frames)
+                pixels += QByteArray(reinterpret_cast<const char*>(frame.constBits()),
+                                     frame.sizeInBytes());
+            return QStringLiteral("an image of %1 frame(s), pixels %2")
+                .arg(image->frames.size())
+                .arg(QString::fromLatin1(
+                    QCryptographicHash::hash(pixels, QCryptographicHash::Sha1).toHex()));
+        } catch (const AppError& error) {
+            return error.message();
+        }
+    };
+    const QString first = outcome();
+    const QString second = outcome();
+    QCOMPARE(second, first);
+    QVERIFY2(first.startsWith("La imagen "), qPrintable(first));
 }
 
 // A header that announces an enormous picture ends in an error, never in a crash or a silent

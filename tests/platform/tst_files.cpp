@@ -1,4 +1,5 @@
 #include "models/app_error.h"
+#include "models/file_text.h"
 #include "platform/files.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QTest>
 
 #include <cerrno>
+#include <functional>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -21,6 +24,8 @@ private Q_SLOTS:
     void failuresNameTheReason_data();
     void failuresNameTheReason();
     void failedWriteLeavesNothing();
+    void longNamesAreShortenedNeverTheReason();
+    void replacedFileKeepsItsMode();
     void readsFilesWithoutAStoredSize();
     void fileChangedWhileReadIsRefused_data();
     void fileChangedWhileReadIsRefused();
@@ -126,6 +131,60 @@ void FilesTest::failedWriteLeavesNothing() {
     QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{QStringLiteral("inner")});
     QCOMPARE(readWholeFile(joinPath(folder, QStringLiteral("inner/keep")), {}), QByteArray("kept"));
+}
+
+// A message is read in a status line of two lines at most: a very long name gives up its middle,
+// the reason after it stays whole.
+void FilesTest::longNamesAreShortenedNeverTheReason() {
+    QTemporaryDir dir;
+    const QString tooLong = joinPath(dir.path(), QString(300, QChar(0x00F1)) + ".jpg");
+    const QString missing = joinPath(dir.path(), QString(241, QLatin1Char('n')) + ".png");
+    const struct {
+        std::function<void()> action;
+        const char* reason;
+    } cases[] = {
+        {[&] { writeFileAtomically(tooLong, "x"); }, ": El nombre del archivo es demasiado largo"},
+        {[&] { readWholeFile(missing, missing); }, ": No existe el archivo o la carpeta"},
+    };
+    for (const auto& c : cases) {
+        try {
+            c.action();
+            QFAIL("no error");
+        } catch (const AppError& error) {
+            const QString message = error.message();
+            QVERIFY2(message.endsWith(QString::fromUtf8(c.reason)), qPrintable(message));
+            QVERIFY2(message.size() < 160, qPrintable(message));
+            QVERIFY(message.contains(QChar(0x2026)));
+        }
+    }
+    QCOMPARE(shownFileName(QStringLiteral("corto.png")), QStringLiteral("corto.png"));
+    // Characters of two UTF-16 units are never split.
+    const QString faces = QString::fromUtf8("\U0001F600").repeated(60);
+    const QString shown = shownFileName(faces);
+    QVERIFY(shown.size() <= 80);
+    QCOMPARE(shown.toUcs4().count(0x1F600), (shown.size() - 1) / 2);
+}
+
+// The atomic writer's new file takes the mode of the file it replaces.
+void FilesTest::replacedFileKeepsItsMode() {
+    QTemporaryDir dir;
+    const auto modeOf = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0u;
+    };
+    for (const mode_t mode : {mode_t(0600), mode_t(0640), mode_t(0664)}) {
+        const QString path = joinPath(dir.path(), QStringLiteral("f%1").arg(mode, 0, 8));
+        writeFileAtomically(path, "antes");
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        writeFileAtomically(path, "después");
+        QCOMPARE(modeOf(path), unsigned(mode));
+        QCOMPARE(readWholeFile(path, path), QByteArray("después"));
+    }
+    const mode_t mask = ::umask(022);
+    const QString fresh = joinPath(dir.path(), QStringLiteral("nuevo"));
+    writeFileAtomically(fresh, "x");
+    ::umask(mask);
+    QCOMPARE(modeOf(fresh), 0644u);
 }
 
 void FilesTest::readsFilesWithoutAStoredSize() {

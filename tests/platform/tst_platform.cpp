@@ -3,9 +3,15 @@
 #include "platform/icons.h"
 #include "platform/platform.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zorbel;
 
@@ -20,6 +26,7 @@ private Q_SLOTS:
     void profileFolderFromEnvironment_data();
     void profileFolderFromEnvironment();
     void iniStoreKeepsValuesExactly();
+    void iniStoreOnAFullDiskKeepsThePreviousFile();
     void atomicWriteReplacesWholeFile();
     void everyIconNameDrawsOneGlyph_data();
     void everyIconNameDrawsOneGlyph();
@@ -104,6 +111,62 @@ void PlatformTest::iniStoreKeepsValuesExactly() {
     // A fresh store object reads what the file holds.
     QCOMPARE(QSettingsPreferencesStore(ini).readString(QStringLiteral("snip_output_folder")),
              std::optional<QString>(value));
+}
+
+// The settings file holds the secret: a write refused by a full disk reports the failure and
+// leaves the previous file whole, and a later write keeps its keys, its text and its mode 600.
+void PlatformTest::iniStoreOnAFullDiskKeepsThePreviousFile() {
+    if (geteuid() != 0)
+        QSKIP("mounting a small file system needs root");
+    QTemporaryDir dir;
+    const QString mountPoint = dir.filePath(QStringLiteral("config"));
+    QVERIFY(QDir().mkpath(mountPoint));
+    QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                               {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint}),
+             0);
+    const auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mountPoint}); });
+    const QString ini = joinPath(mountPoint, QStringLiteral("zorbel-tools.ini"));
+    const QByteArray written = "[General]\nsnip_output_folder=/home/ana/Capturas\n\n[api]\n"
+                               "host=api.example.com\nsecret=\"a,b;c\\\"d\"\n";
+    {
+        QFile file(ini);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(written), written.size());
+    }
+    QVERIFY(QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner));
+
+    // Fill the disk, then change a folder.
+    {
+        QFile filler(joinPath(mountPoint, QStringLiteral("relleno")));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    QSettingsPreferencesStore store(ini);
+    const QString longer = QStringLiteral("/home/ana/") + QString(5000, QLatin1Char('z'));
+    try {
+        store.writeString(QStringLiteral("snip_output_folder"), longer);
+        QFAIL("the write was reported as stored");
+    } catch (const AppError& error) {
+        QVERIFY2(error.message().startsWith(QStringLiteral("No se pudo guardar la configuración")),
+                 qPrintable(error.message()));
+    }
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), written);
+    file.close();
+    QCOMPARE(store.readString(QStringLiteral("api/secret")),
+             std::optional<QString>(QStringLiteral("a,b;c\"d")));
+
+    // With room again, the rewrite keeps every key and the file's mode.
+    QVERIFY(QFile::remove(joinPath(mountPoint, QStringLiteral("relleno"))));
+    store.writeString(QStringLiteral("snip_output_folder"), QStringLiteral("/home/ana/Otra"));
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(ini).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, 0600u);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray(written).replace("Capturas", "Otra"));
 }
 
 void PlatformTest::atomicWriteReplacesWholeFile() {

@@ -4,11 +4,13 @@
 #include "support/zorbel_stand_in.h"
 
 #include <QBuffer>
+#include <QHostAddress>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 
 using namespace zorbel;
@@ -449,8 +451,9 @@ void ZorbelApiServiceTest::standInChecksHeadersAndSignature() {
 
 void ZorbelApiServiceTest::transportFailures_data() {
     QTest::addColumn<QJsonObject>("scripted");
+    QTest::addColumn<QString>("host"); // "*" stands for the stand-in's host
     QTest::addColumn<bool>("trustStandIn");
-    QTest::addColumn<bool>("timesOut");
+    QTest::addColumn<QString>("expected"); // empty: the time-out's text
     QTest::addColumn<bool>("reachesStandIn");
 
     const QJsonObject ok = answer(200, json, R"({"status": "ok"})");
@@ -459,16 +462,35 @@ void ZorbelApiServiceTest::transportFailures_data() {
     QJsonObject trickling = answer(200, json, QString(4000, QLatin1Char(' ')) + "{}");
     trickling.insert("trickle", 0.05);
     QJsonObject redirect = answer(302, QStringLiteral("text/html"), "");
-    QTest::newRow("untrusted certificate") << ok << false << false << false;
-    QTest::newRow("no answer in time") << silent << true << true << true;
-    QTest::newRow("answer trickling past the limit") << trickling << true << true << true;
-    QTest::newRow("redirect to plain http") << redirect << true << false << true;
+    // A port nobody listens on: taken from a server that is closed again at once.
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const QString refusing = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+
+    QTest::newRow("untrusted certificate")
+        << ok << "*" << false
+        << "No se pudo establecer una conexión segura con el servidor: su certificado no es "
+           "válido o no es de confianza."
+        << false;
+    QTest::newRow("connection refused")
+        << ok << refusing << true << "El servidor rechazó la conexión." << false;
+    QTest::newRow("unknown host") << ok << "zorbel-no-existe.invalid" << true
+                                  << "No se encontró el servidor: revisa la conexión a Internet."
+                                  << false;
+    QTest::newRow("no answer in time") << silent << "*" << true << "" << true;
+    QTest::newRow("answer trickling past the limit") << trickling << "*" << true << "" << true;
+    QTest::newRow("redirect to plain http")
+        << redirect << "*" << true
+        << "El servidor redirigió la solicitud a una dirección no permitida." << true;
 }
 
+// Each failure of the transport reads as a Spanish reason, never as Qt's English description.
 void ZorbelApiServiceTest::transportFailures() {
     QFETCH(QJsonObject, scripted);
+    QFETCH(QString, host);
     QFETCH(bool, trustStandIn);
-    QFETCH(bool, timesOut);
+    QFETCH(QString, expected);
     QFETCH(bool, reachesStandIn);
     if (scripted.value("status").toInt() == 302)
         scripted.insert(
@@ -476,22 +498,22 @@ void ZorbelApiServiceTest::transportFailures() {
             QJsonObject{{"Location", QStringLiteral("http://%1/x").arg(standIn_->host())}});
     standIn_->setScenario({{ZorbelApiService::dashboardPath, scripted}});
     ZorbelApiConfig config = standIn_->config();
+    config.host = host.replace(QLatin1Char('*'), standIn_->host());
     if (!trustStandIn)
         config.extraCaCertificates.clear();
-    config.dashboardTimeoutMs = 700;
+    // Long enough for a failure to arrive first; the time-out rows stop the stand-in's answer.
+    config.dashboardTimeoutMs = expected.isEmpty() ? 700 : 20000;
     ZorbelApiService::setConfig(config);
 
     const qsizetype before = standIn_->requests().size();
     const Outcome out = fetch(Endpoint::dashboard);
     QVERIFY(out.done);
     QVERIFY(!out.ok);
-    if (timesOut) {
+    if (expected.isEmpty()) {
         QCOMPARE(out.text, api::timeoutText(700));
         QVERIFY(out.text.contains(QStringLiteral("0.7 s")));
     } else {
-        // The platform's own description, not one of the client's messages.
-        QVERIFY2(!out.text.isEmpty() && !out.text.startsWith(QStringLiteral("Exception:")),
-                 qPrintable(out.text));
+        QCOMPARE(out.text, expected);
     }
     QCOMPARE(standIn_->requests().size(), before + (reachesStandIn ? 1 : 0));
 }

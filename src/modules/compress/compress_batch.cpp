@@ -35,7 +35,7 @@ void CompressBatch::start() {
                 if (folderError.isEmpty())
                     Q_EMIT completed({});
                 else
-                    Q_EMIT failed(folderError);
+                    Q_EMIT failed(folderError, rows());
                 deleteLater();
             },
             Qt::QueuedConnection);
@@ -61,10 +61,13 @@ void CompressBatch::dispatchNext() {
                 finishOne(index, Outcome{std::move(result), {}});
             },
             [this, index, input](const std::exception_ptr& failure) {
-                const FailureWording wording{
-                    .unexpected =
-                        QStringLiteral("Error inesperado al procesar %1.").arg(fileNameOf(input))};
-                finishOne(index, Outcome{std::nullopt, describeFailure(failure, wording)});
+                const FailureWording wording{.unexpected =
+                                                 QStringLiteral("Error inesperado al procesar %1.")
+                                                     .arg(shownFileName(fileNameOf(input)))};
+                const QString text = describeFailure(failure, wording);
+                const QString prefix = QStringLiteral("Exception: ");
+                const QString reason = text.startsWith(prefix) ? text.mid(prefix.size()) : text;
+                finishOne(index, Outcome{notWrittenResult(input, reason), text});
             });
     }
 }
@@ -86,27 +89,31 @@ void CompressBatch::finishOne(int index, Outcome outcome) {
         ++prefix_;
         Q_EMIT progressed(prefix_, total);
     }
-    if (!reported_ && prefix_ == total)
-        finishBatch();
+    if (!reported_ && prefix_ == total) {
+        reported_ = true;
+        Q_EMIT completed(rows());
+    }
 
     dispatchNext();
     if (inFlight_ == 0 && reported_) {
         // A failure is announced only once no image is still being written, so a new batch
-        // started right after it cannot race this one for the same output names.
+        // started right after it cannot race this one for the same output names, and its rows
+        // tell what became of every input.
         if (!failure_.isEmpty())
-            Q_EMIT failed(failure_);
+            Q_EMIT failed(failure_, rows());
         releaseKeptMemory();
         deleteLater();
     }
 }
 
-void CompressBatch::finishBatch() {
-    reported_ = true;
+QList<CompressResult> CompressBatch::rows() const {
     QList<CompressResult> results;
-    results.reserve(qsizetype(outcomes_.size()));
-    for (const auto& outcome : outcomes_)
-        results << *outcome->result;
-    Q_EMIT completed(results);
+    results.reserve(files_.size());
+    for (qsizetype i = 0; i < files_.size(); ++i) {
+        const auto& outcome = outcomes_[size_t(i)];
+        results << (outcome ? outcome->result : notProcessedResult(files_[i]));
+    }
+    return results;
 }
 
 } // namespace zorbel

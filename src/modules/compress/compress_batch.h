@@ -20,8 +20,11 @@ namespace zorbel {
 //
 // The batch owns itself: it runs to its end even when whoever started it is gone (connect with
 // a receiver, so its signals are simply dropped then) and deletes itself once its last worker
-// has returned. After a failure no further input is started; inputs already in progress still
-// finish and their files stay, and `failed` fires once they have. An input's failure is worded
+// has returned. An input that cannot be used is a result row with its reason (compressFile) and
+// the run goes on. A failure that concerns every input (an output that cannot be written: disk
+// full, folder gone) stops the batch: no further input is started, inputs already in progress
+// still finish and their files stay, and `failed` fires once they have, with one row per input
+// saying what became of it (written, not written and why, not processed). A failure is worded
 // by describeFailure; anything but an AppError reads "Error inesperado al procesar <name>.".
 class CompressBatch : public QObject {
     Q_OBJECT
@@ -38,18 +41,19 @@ public:
 Q_SIGNALS:
     void progressed(int processed, int total);
     void completed(const QList<CompressResult>& results);
-    // `errorText` is the text form ("Exception: " + message) of the error that ended the batch.
-    void failed(const QString& errorText);
+    // `errorText` is the text form ("Exception: " + message) of the error that ended the batch;
+    // `results` has one row per input, in input order.
+    void failed(const QString& errorText, const QList<CompressResult>& results);
 
 private:
     struct Outcome {
-        std::optional<CompressResult> result;
-        QString error;
+        CompressResult result;
+        QString error; // set when this input stopped the batch
     };
 
     void dispatchNext();
     void finishOne(int index, Outcome outcome);
-    void finishBatch();
+    QList<CompressResult> rows() const;
 
     QStringList files_;
     QStringList outputs_;

@@ -119,17 +119,25 @@ QStringList planOutputPaths(const QStringList& inputs, const QString& outputFold
     for (const QString& input : inputs)
         inputIds.insert(fileIdentity(input));
 
+    // File systems take names of up to 255 bytes: a long input name loses the end of its own
+    // part, never "_compressed" and what follows, rather than give an output that cannot be
+    // written.
+    const auto fitted = [](QString stem, const QString& suffix) {
+        constexpr qsizetype kNameMax = 255;
+        while (!stem.isEmpty() && (stem + suffix).toUtf8().size() > kNameMax)
+            stem.chop(stem.size() > 1 && stem.at(stem.size() - 1).isLowSurrogate() ? 2 : 1);
+        return stem + suffix;
+    };
     QSet<QString> taken;
     QStringList paths;
     paths.reserve(inputs.size());
     for (const QString& input : inputs) {
-        const QString name = outputName(input);
-        const QString stem = name.chopped(4); // without ".jpg"
-        QString candidate = name;
+        const QString stem = outputName(input).chopped(15); // without "_compressed.jpg"
+        QString candidate = fitted(stem, QStringLiteral("_compressed.jpg"));
         for (int copy = 2; taken.contains(nameKey(candidate)) ||
                            inputIds.contains(fileIdentity(joinPath(outputFolder, candidate)));
              ++copy)
-            candidate = QStringLiteral("%1 (%2).jpg").arg(stem).arg(copy);
+            candidate = fitted(stem, QStringLiteral("_compressed (%1).jpg").arg(copy));
         taken.insert(nameKey(candidate));
         paths << joinPath(outputFolder, candidate);
     }
@@ -197,11 +205,31 @@ bool outputGrew(const CompressResult& result) {
 }
 
 QString resultSummary(const CompressResult& result) {
+    if (!result.processed)
+        return result.outputPath;
     const QString outcome =
         !result.ok && !result.outputPath.isEmpty() ? result.outputPath : reductionText(result);
     return result.kind + QStringLiteral(" • ") + formatBytes(result.originalBytes) +
            QStringLiteral(" → ") + formatBytes(result.compressedBytes) + QStringLiteral(" • ") +
            outcome;
+}
+
+CompressResult notProcessedResult(const QString& inputPath) {
+    CompressResult result;
+    result.name = fileNameOf(inputPath);
+    result.kind = kinds::photo;
+    result.processed = false;
+    result.outputPath = QStringLiteral("No procesado: el lote se detuvo antes de este archivo.");
+    return result;
+}
+
+CompressResult notWrittenResult(const QString& inputPath, const QString& reason) {
+    CompressResult result;
+    result.name = fileNameOf(inputPath);
+    result.kind = kinds::photo;
+    result.originalBytes = std::max<qint64>(0, QFileInfo(inputPath).size());
+    result.outputPath = reason;
+    return result;
 }
 
 BatchTotals batchTotals(const QList<CompressResult>& results) {
@@ -260,47 +288,54 @@ CompressResult compressFile(const QString& inputPath, const QString& outputPath,
     CompressResult result;
     result.name = fileNameOf(inputPath);
     result.kind = kinds::photo;
-    std::optional<imaging::DecodedImage> image;
-    {
-        const QByteArray bytes = readWholeFile(inputPath, inputPath);
-        result.originalBytes = bytes.size();
-        // The kind and the width test use the stored size, as resizeIfNeeded does; a JPEG that
-        // is scaled down is then never held at full size.
-        const auto widthLimit = [&](int width, int height) {
-            result.kind = detectKindLabel(result.name, width, height);
-            const int maxWidth = smartMaxWidth(mode, result.kind, smart);
-            return width > maxWidth ? maxWidth : 0;
-        };
-        try {
-            // A progressive JPEG's decoder holds the coefficients of the whole image (about 6
-            // bytes a pixel at 4:4:4, over 100 MB for a large photo) until the last row is out;
-            // two of those at once on two workers would double the batch's peak, so the larger
-            // ones take turns.
-            const std::uint64_t scratchBytes = imaging::decodeScratchBytes(bytes);
-            const MemoryBudget::Claim scratch = decoderScratchBudget().claim(scratchBytes);
-            // Only the first frame is encoded: the others are dropped before any resize.
-            image = imaging::decodeImageToWidth(bytes, widthLimit, true);
-            // The coefficients are freed by now; handed back before the next large decode
-            // claims its own, so that the two never add up.
-            if (scratchBytes > 0)
-                releaseKeptMemory();
-        } catch (const std::bad_alloc&) {
-            throw AppError(
-                QStringLiteral("No hay memoria suficiente para abrir %1.").arg(result.name));
-        }
-    } // the file's bytes are released before the encoding
-    if (!image) {
-        result.outputPath = QStringLiteral("No se pudo leer la imagen");
+    const auto unusable = [&](const QString& reason) {
+        result.outputPath = reason;
         result.kind = kinds::photo;
+        result.compressedBytes = 0;
         return result;
-    }
+    };
+    std::optional<imaging::DecodedImage> image;
     QByteArray jpeg;
     try {
-        jpeg = imaging::encodeJpeg(*image, smartJpegQuality(mode, result.kind, smart));
-        image.reset();
-    } catch (const std::bad_alloc&) {
-        throw AppError(
-            QStringLiteral("No hay memoria suficiente para comprimir %1.").arg(result.name));
+        {
+            const QByteArray bytes = readWholeFile(inputPath, result.name);
+            result.originalBytes = bytes.size();
+            // The kind and the width test use the stored size, as resizeIfNeeded does; a JPEG
+            // that is scaled down is then never held at full size.
+            const auto widthLimit = [&](int width, int height) {
+                result.kind = detectKindLabel(result.name, width, height);
+                const int maxWidth = smartMaxWidth(mode, result.kind, smart);
+                return width > maxWidth ? maxWidth : 0;
+            };
+            try {
+                // A progressive JPEG's decoder holds the coefficients of the whole image (about
+                // 6 bytes a pixel at 4:4:4, over 100 MB for a large photo) until the last row is
+                // out; two of those at once on two workers would double the batch's peak, so the
+                // larger ones take turns.
+                const std::uint64_t scratchBytes = imaging::decodeScratchBytes(bytes);
+                const MemoryBudget::Claim scratch = decoderScratchBudget().claim(scratchBytes);
+                // Only the first frame is encoded: the others are dropped before any resize.
+                image = imaging::decodeImageToWidth(bytes, widthLimit, true);
+                // The coefficients are freed by now; handed back before the next large decode
+                // claims its own, so that the two never add up.
+                if (scratchBytes > 0)
+                    releaseKeptMemory();
+            } catch (const std::bad_alloc&) {
+                throw AppError(QStringLiteral("No hay memoria suficiente para abrir %1.")
+                                   .arg(shownFileName(result.name)));
+            }
+        } // the file's bytes are released before the encoding
+        if (!image)
+            return unusable(QStringLiteral("No se pudo leer la imagen"));
+        try {
+            jpeg = imaging::encodeJpeg(*image, smartJpegQuality(mode, result.kind, smart));
+            image.reset();
+        } catch (const std::bad_alloc&) {
+            throw AppError(QStringLiteral("No hay memoria suficiente para comprimir %1.")
+                               .arg(shownFileName(result.name)));
+        }
+    } catch (const AppError& error) {
+        return unusable(error.message());
     }
     result.compressedBytes = jpeg.size();
     if (keepOriginalIfLarger && result.compressedBytes > result.originalBytes) {

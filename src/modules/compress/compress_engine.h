@@ -25,6 +25,8 @@ struct CompressResult {
     // Nothing was written because the JPEG would have been larger than the input (only when
     // asked for); `compressedBytes` is then the size it would have had.
     bool keptOriginal = false;
+    // False when the batch stopped before it reached this input; `outputPath` says so.
+    bool processed = true;
 
     friend bool operator==(const CompressResult&, const CompressResult&) = default;
 };
@@ -59,7 +61,8 @@ QString outputName(const QString& inputPath);
 // Output paths for the inputs of one batch, in input order, decided before any work starts so
 // they are deterministic. An output never lands on one of the batch's inputs, and inputs that
 // map to the same name get distinct files: " (2)", " (3)", ... before the extension, in input
-// order. A file that is not an input of the batch (an earlier output) is replaced.
+// order. A file that is not an input of the batch (an earlier output) is replaced. A name that
+// would exceed 255 bytes is shortened at the end of the input's part, before "_compressed".
 QStringList planOutputPaths(const QStringList& inputs, const QString& outputFolder);
 
 // Intake: the extensions accepted, compared in lower case ("jpg", "jpeg", "png", "webp",
@@ -102,16 +105,24 @@ QString reductionText(const CompressResult& result);
 // True when a JPEG was written and it is larger than its input.
 bool outputGrew(const CompressResult& result);
 
-// A result row's line: kind, sizes and saving; for an input that could not be read, its
-// reason (the result's `outputPath`) in place of the saving.
+// A result row's line: kind, sizes and saving; for an input that could not be read or written,
+// its reason (the result's `outputPath`) in place of the saving; for an input the batch never
+// reached, only that reason.
 QString resultSummary(const CompressResult& result);
+
+// The row of an input that a stopped batch never reached.
+CompressResult notProcessedResult(const QString& inputPath);
+// The row of an input whose output could not be written: `reason` is the error's message.
+CompressResult notWrittenResult(const QString& inputPath, const QString& reason);
 
 // Compresses one input to `outputPath`: reads it, decodes and resizes it (a JPEG that is
 // scaled down is sampled while it decodes, never held at full size), drops the bytes, encodes
-// and writes the JPEG atomically, so at most one image is held at a time. An input no
-// decoder recognises gives a result with ok = false. Throws AppError on a read, decode, encode
-// or write failure. With `keepOriginalIfLarger`, a JPEG larger than the input is not written at
-// all (decided on the encoded bytes, before the write) and the result has `keptOriginal` set.
+// and writes the JPEG atomically, so at most one image is held at a time. An input that cannot
+// be used (gone, unreadable, no image, damaged, too large for the memory) gives a result with
+// ok = false and its reason in `outputPath`: it concerns that input alone. Throws AppError when
+// the output cannot be written (full disk, folder gone), which concerns the whole batch. With
+// `keepOriginalIfLarger`, a JPEG larger than the input is not written at all (decided on the
+// encoded bytes, before the write) and the result has `keptOriginal` set.
 CompressResult compressFile(const QString& inputPath, const QString& outputPath, CompressMode mode,
                             bool smart, bool keepOriginalIfLarger = false);
 

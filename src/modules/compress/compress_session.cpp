@@ -196,11 +196,14 @@ void CompressSession::compressImages() {
         busy = false;
         Q_EMIT changed();
     });
-    connect(batch, &CompressBatch::failed, this, [this](const QString& errorText) {
-        status = QStringLiteral("Error al comprimir: ") + errorText;
-        busy = false;
-        Q_EMIT changed();
-    });
+    connect(batch, &CompressBatch::failed, this,
+            [this](const QString& errorText, const QList<CompressResult>& rows) {
+                // Every row tells what became of its file, and the totals cover what was written.
+                results = rows;
+                status = QStringLiteral("Error al comprimir: ") + errorText;
+                busy = false;
+                Q_EMIT changed();
+            });
     batch->start();
 }
 

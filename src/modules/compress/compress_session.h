@@ -33,7 +33,9 @@ public:
 
     // State.
     QStringList files;
-    QList<CompressResult> results; // of the last completed run; entry i belongs to files entry i
+    // Of the last run that ended, completed or stopped by an error (then with a row per input
+    // saying what became of it); entry i belongs to files entry i.
+    QList<CompressResult> results;
     CompressMode mode = CompressMode::balanced;
     bool smart = true;
     // "Conservar original si crece": an output that would be larger than its input is not
@@ -82,8 +84,8 @@ public:
 
     // Whether row `index` has a written output to compare with its source.
     bool canCompare(int index) const;
-    // The line of the last completed run ("Ahorro total: ..."), over the files it wrote; empty
-    // while there are no results (before a run, during one, after `clear` or a failed run).
+    // The line of the last run ("Ahorro total: ..."), over the files it wrote; empty while there
+    // are no results (before a run, during one, after `clear`).
     QString totalsLine() const;
     // Whether that run's outputs weigh more than their inputs.
     bool totalsGrew() const;

@@ -29,12 +29,12 @@ namespace {
 AppError passwordError(const QString& name) {
     return AppError(QStringLiteral("El documento %1 está protegido con contraseña. Quita la "
                                    "contraseña y vuelve a intentarlo.")
-                        .arg(name));
+                        .arg(shownFileName(name)));
 }
 
 AppError damagedError(const QString& name) {
-    return AppError(
-        QStringLiteral("No se pudo abrir %1: no es un PDF válido o está dañado.").arg(name));
+    return AppError(QStringLiteral("No se pudo abrir %1: no es un PDF válido o está dañado.")
+                        .arg(shownFileName(name)));
 }
 
 AppError memoryError() {

@@ -3,6 +3,7 @@
 #include "imaging/codec.h"
 #include "imaging/exif.h"
 #include "models/app_error.h"
+#include "models/file_text.h"
 
 #include <QImage>
 
@@ -85,7 +86,8 @@ std::optional<JpegHeader> readJpegHeader(const QByteArray& bytes) {
     return std::nullopt;
 }
 
-PdfImage prepareImage(const QByteArray& bytes, const QString& name) {
+PdfImage prepareImage(const QByteArray& bytes, const QString& fileName) {
+    const QString name = shownFileName(fileName);
     PdfImage image;
     if (const auto header = readJpegHeader(bytes)) {
         const bool drawable =

@@ -182,7 +182,7 @@ void QrSession::selectCustomLogo() {
         if (logo.isNull()) {
             setStatus(QStringLiteral("No se pudo leer «%1» como imagen. Se mantiene el logo "
                                      "anterior.")
-                          .arg(fileNameOf(path)));
+                          .arg(shownFileName(fileNameOf(path))));
             update();
             return;
         }

@@ -3,6 +3,7 @@
 #include "support/image_fixtures.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
@@ -17,7 +18,7 @@ class CompressBatchTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void progressAndResultsInInputOrder();
-    void damagedJpegEndsTheBatch();
+    void failedWriteStopsTheBatchAndUnusableInputsDoNot();
     void outputFolderThatCannotBeMadeEndsTheBatch();
     void inputsAreNeverReplaced();
 };
@@ -44,10 +45,12 @@ void runBatch(Run& run, const QStringList& files, const QString& out,
         run.results = r;
         run.finished = true;
     });
-    QObject::connect(batch, &CompressBatch::failed, [&run](const QString& message) {
-        run.failure = message;
-        run.finished = true;
-    });
+    QObject::connect(batch, &CompressBatch::failed,
+                     [&run](const QString& message, const QList<CompressResult>& r) {
+                         run.failure = message;
+                         run.results = r;
+                         run.finished = true;
+                     });
     batch->start();
     QTRY_VERIFY_WITH_TIMEOUT(run.finished, 60000);
 }
@@ -97,43 +100,68 @@ void CompressBatchTest::progressAndResultsInInputOrder() {
     QTRY_VERIFY(run.batch.isNull()); // it removes itself once done
 }
 
-void CompressBatchTest::damagedJpegEndsTheBatch() {
+// A damaged input and one deleted after it was chosen are rows with their reasons and the run
+// goes on; an output that cannot be written stops it, and every row says what became of its
+// file.
+void CompressBatchTest::failedWriteStopsTheBatchAndUnusableInputsDoNot() {
     QTemporaryDir dir;
     const QString good = joinPath(dir.path(), QStringLiteral("a.jpg"));
     const QString damaged = joinPath(dir.path(), QStringLiteral("b.jpg"));
-    QVERIFY(writeTestJpeg(good, 300, 200));
-    QVERIFY(writeTestJpeg(damaged, 300, 200));
+    const QString gone = joinPath(dir.path(), QStringLiteral("borrada.jpg"));
+    const QString blocked = joinPath(dir.path(), QStringLiteral("bloqueada.jpg"));
+    for (const QString& path : {good, damaged, blocked})
+        QVERIFY(writeTestJpeg(path, 300, 200));
     QFile file(damaged);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.resize(file.size() / 2));
     file.close();
-    QStringList files{good, damaged};
+    QStringList files{good, damaged, gone, blocked};
     for (int i = 0; i < 6; ++i) {
         files << joinPath(dir.path(), QStringLiteral("c%1.jpg").arg(i));
         QVERIFY(writeTestJpeg(files.last(), 2600, 1700));
     }
     const QString out = joinPath(dir.path(), QStringLiteral("out"));
+    // A folder where the blocked input's output goes: that write fails.
+    QVERIFY(QDir().mkpath(joinPath(out, QStringLiteral("bloqueada_compressed.jpg"))));
     Run run;
     runBatch(run, files, out);
-    QVERIFY(!run.failure.isEmpty());
-    QVERIFY(run.results.isEmpty());
-    QCOMPARE(run.progress, (QList<std::pair<int, int>>{{1, 8}}));
-    QVERIFY(QFile::exists(joinPath(out, QStringLiteral("a_compressed.jpg"))));
-    QVERIFY(!QFile::exists(joinPath(out, QStringLiteral("b_compressed.jpg"))));
-    // Inputs after the damaged one are not started once it has failed (at most the ones
-    // already running on the other workers), and the failure is announced only after those have
-    // been written, so nothing of this batch is still writing when a new one may start.
-    auto writtenAfterDamaged = [&] {
-        int written = 0;
-        for (int i = 0; i < 6; ++i)
-            written += QFile::exists(joinPath(out, QStringLiteral("c%1_compressed.jpg").arg(i)));
-        return written;
-    };
-    const int writtenAtFailure = writtenAfterDamaged();
+    QVERIFY2(run.failure.contains(QStringLiteral("Es una carpeta, no un archivo")),
+             qPrintable(run.failure));
+    QCOMPARE(run.progress, (QList<std::pair<int, int>>{{1, 10}, {2, 10}, {3, 10}}));
+    QCOMPARE(run.results.size(), files.size());
+    QVERIFY(run.results[0].ok);
+    QVERIFY(QFile::exists(run.results[0].outputPath));
+    QVERIFY(!run.results[1].ok && run.results[1].processed);
+    QVERIFY2(run.results[1].outputPath.startsWith(QStringLiteral("La imagen JPEG")),
+             qPrintable(run.results[1].outputPath));
+    QCOMPARE(run.results[2].outputPath,
+             QStringLiteral("No se pudo leer el archivo borrada.jpg: No existe el archivo o la "
+                            "carpeta"));
+    QVERIFY(!run.results[3].ok && run.results[3].processed);
+    QCOMPARE(run.results[3].name, QStringLiteral("bloqueada.jpg"));
+    QVERIFY(run.results[3].originalBytes > 0);
+    QVERIFY(run.results[3].outputPath.endsWith(QStringLiteral("Es una carpeta, no un archivo")));
+    // Inputs after the failed one are not started once it has failed (at most the ones already
+    // running on the other workers), and the failure is announced only after those have been
+    // written, so nothing of this batch is still writing when a new one may start.
+    int writtenAfter = 0;
+    for (int i = 4; i < files.size(); ++i) {
+        const CompressResult& row = run.results[i];
+        if (row.ok) {
+            ++writtenAfter;
+            QVERIFY(QFile::exists(row.outputPath));
+        } else {
+            QVERIFY(!row.processed);
+            QCOMPARE(row.outputPath,
+                     QStringLiteral("No procesado: el lote se detuvo antes de este archivo."));
+            QCOMPARE(resultSummary(row), row.outputPath);
+            QVERIFY(!QFile::exists(joinPath(out, QStringLiteral("c%1_compressed.jpg").arg(i - 4))));
+        }
+    }
     QTRY_VERIFY(run.batch.isNull());
-    QCOMPARE(writtenAfterDamaged(), writtenAtFailure);
-    QVERIFY2(writtenAtFailure <= QThread::idealThreadCount(),
-             qPrintable(QString::number(writtenAtFailure)));
+    QVERIFY2(writtenAfter <= QThread::idealThreadCount(),
+             qPrintable(QString::number(writtenAfter)));
+    QCOMPARE(batchTotals(run.results).written, 1 + writtenAfter);
 }
 
 void CompressBatchTest::outputFolderThatCannotBeMadeEndsTheBatch() {
@@ -146,6 +174,8 @@ void CompressBatchTest::outputFolderThatCannotBeMadeEndsTheBatch() {
     runBatch(run, {input}, joinPath(blocker, QStringLiteral("sub")));
     QVERIFY(run.failure.startsWith(QStringLiteral("Exception: No se pudo crear la carpeta")));
     QVERIFY(run.progress.isEmpty());
+    QCOMPARE(run.results.size(), 1);
+    QVERIFY(!run.results[0].processed);
 }
 
 void CompressBatchTest::inputsAreNeverReplaced() {

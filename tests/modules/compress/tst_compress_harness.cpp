@@ -2,6 +2,7 @@
 #include "platform/files.h"
 #include "support/image_fixtures.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -79,17 +80,28 @@ void CompressHarnessTest::keepOriginalIfLargerLeavesGrowingFilesUnwritten() {
     QVERIFY(!QFile::exists(joinPath(out, QStringLiteral("punto_compressed.jpg"))));
 }
 
+// A damaged input is a row; a write that fails ends the run with the Spanish error after the
+// rows and the totals of what was written.
 void CompressHarnessTest::failedBatchExitsWithTheSpanishError() {
     QTemporaryDir dir;
     const QString damaged = joinPath(dir.path(), QStringLiteral("rota.jpg"));
+    const QString blocked = joinPath(dir.path(), QStringLiteral("tapada.jpg"));
     QVERIFY(writeTestJpeg(damaged, 400, 300));
+    QVERIFY(writeTestJpeg(blocked, 400, 300));
     QFile file(damaged);
     QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(file.size() / 3));
     file.close();
-    const ToolRun run = runTool(harness_, {QStringLiteral("compress"), QStringLiteral("--out-dir"),
-                                           joinPath(dir.path(), QStringLiteral("out")), damaged});
+    const QString out = joinPath(dir.path(), QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(joinPath(out, QStringLiteral("tapada_compressed.jpg"))));
+    const ToolRun run = runTool(
+        harness_, {QStringLiteral("compress"), QStringLiteral("--out-dir"), out, damaged, blocked});
     QCOMPARE(run.exitCode, 1);
-    QVERIFY(run.out.isEmpty());
+    const QStringList lines = QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].startsWith(QStringLiteral("rota.jpg\tFoto\tfalse\t")), qPrintable(lines[0]));
+    QVERIFY(lines[1].startsWith(QStringLiteral("tapada.jpg\tFoto\tfalse\t")));
+    QVERIFY(lines[1].endsWith(QStringLiteral("Es una carpeta, no un archivo")));
+    QCOMPARE(lines[2], QStringLiteral("Ahorro total: ningún archivo escrito"));
     QVERIFY2(QString::fromUtf8(run.err).contains(QStringLiteral("Error al comprimir: ")),
              run.err.constData());
 

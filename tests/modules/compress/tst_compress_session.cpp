@@ -1,3 +1,4 @@
+#include "models/file_text.h"
 #include "modules/compress/compress_session.h"
 #include "platform/files.h"
 #include "services/app_settings_service.h"
@@ -26,6 +27,7 @@ private Q_SLOTS:
     void busyIgnoresEveryChange();
     void emptySelectionAndMissingFolder();
     void destroyingTheSessionLetsTheBatchFinish();
+    void stoppedRunTellsWhatBecameOfEveryFile();
 };
 
 void CompressSessionTest::loadsStoredFolderAndKeepsInitialState() {
@@ -307,15 +309,81 @@ void CompressSessionTest::emptySelectionAndMissingFolder() {
     QVERIFY(QFile::exists(written));
     QCOMPARE(session.lastOutputPath, written);
 
-    // A damaged file ends the run with the error and no results; the last output stays.
+    // A damaged file is its row's reason, not the run's end; the last output stays.
     QFile file(input);
     QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(file.size() / 2));
     file.close();
     session.compressImages();
     QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
-    QVERIFY(session.status.startsWith(QStringLiteral("Error al comprimir: Exception: ")));
-    QVERIFY(session.results.isEmpty());
+    QCOMPARE(session.status, QStringLiteral("Compresión finalizada. 0 archivo(s) procesado(s)."));
+    QCOMPARE(session.results.size(), 1);
+    QVERIFY(session.results[0].outputPath.startsWith(QStringLiteral("La imagen JPEG")));
     QCOMPARE(session.lastOutputPath, written);
+}
+
+// An input deleted after it was added is its row's reason and the run goes on; a write that
+// fails stops the run, and then every row says what became of its file and the totals cover
+// what was written. A very long name is shortened in the texts, never the reason after it.
+void CompressSessionTest::stoppedRunTellsWhatBecameOfEveryFile() {
+    FakePlatform platform;
+    QTemporaryDir dir;
+    const QString longName = QString(241, QLatin1Char('n')) + QStringLiteral(".png"); // 245 bytes
+    const QStringList inputs{joinPath(dir.path(), QStringLiteral("uno.png")),
+                             joinPath(dir.path(), longName),
+                             joinPath(dir.path(), QStringLiteral("dos.png")),
+                             joinPath(dir.path(), QStringLiteral("tres.png")),
+                             joinPath(dir.path(), QStringLiteral("cuatro.png"))};
+    for (const QString& input : inputs)
+        QVERIFY(writeTestPng(input, 64, 48));
+    const QString out = joinPath(dir.path(), QStringLiteral("salida"));
+    platform.preferences->values.insert(AppSettingsService::compressKey, out);
+    CompressSession session;
+    session.loadOutputFolder();
+    session.addImageFiles(inputs);
+    QCOMPARE(session.files.size(), 5);
+
+    // Deleted after it was added: a row with its reason; the others are written.
+    QVERIFY(QFile::remove(inputs[1]));
+    session.compressImages();
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QCOMPARE(session.status, QStringLiteral("Compresión finalizada. 4 archivo(s) procesado(s)."));
+    const QString gone = session.results[1].outputPath;
+    QVERIFY2(gone.endsWith(QStringLiteral(": No existe el archivo o la carpeta")),
+             qPrintable(gone));
+    QVERIFY2(gone.size() < 150, qPrintable(gone));
+    QVERIFY(gone.contains(QChar(0x2026)));
+    QVERIFY(resultSummary(session.results[1]).endsWith(gone));
+
+    // The third input's output cannot be written: the run stops there.
+    QVERIFY(writeTestPng(inputs[1], 64, 48));
+    const QString blocked = joinPath(out, QStringLiteral("dos_compressed.jpg"));
+    QVERIFY(QFile::remove(blocked));
+    QVERIFY(QDir().mkpath(blocked));
+    session.compressImages();
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QVERIFY2(session.status.startsWith(
+                 QStringLiteral("Error al comprimir: Exception: No se pudo escribir el archivo ")),
+             qPrintable(session.status));
+    QVERIFY(session.status.endsWith(QStringLiteral(": Es una carpeta, no un archivo")));
+    QCOMPARE(session.results.size(), 5);
+    QVERIFY(session.results[0].ok && session.results[1].ok);
+    // The long name's output was written under a name the file system takes.
+    QVERIFY(QFile::exists(session.results[1].outputPath));
+    QVERIFY(fileNameOf(session.results[1].outputPath).toUtf8().size() <= 255);
+    QVERIFY(session.results[1].outputPath.endsWith(QStringLiteral("_compressed.jpg")));
+    QVERIFY(!session.results[2].ok && session.results[2].processed);
+    QVERIFY(
+        session.results[2].outputPath.endsWith(QStringLiteral("Es una carpeta, no un archivo")));
+    int written = 2;
+    for (int i = 3; i < 5; ++i) {
+        const CompressResult& row = session.results[i];
+        QVERIFY(row.ok || (!row.processed && row.outputPath.startsWith("No procesado")));
+        written += row.ok ? 1 : 0;
+    }
+    QCOMPARE(batchTotals(session.results).written, written);
+    QCOMPARE(session.totalsLine(), totalsText(batchTotals(session.results)));
+    QVERIFY(session.totalsLine().startsWith(QStringLiteral("Ahorro total: ")));
+    QVERIFY(session.canCompare(0) && !session.canCompare(2));
 }
 
 void CompressSessionTest::destroyingTheSessionLetsTheBatchFinish() {
