@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 #ifdef Q_OS_WIN
 #ifndef WIN32_LEAN_AND_MEAN
@@ -24,6 +25,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -125,6 +127,20 @@ qint64 readFully(int fd, char* data, qint64 size) {
         done += got;
     }
     return done;
+}
+
+// Appends everything left in `fd` to `all`, for files whose size says nothing (pipes, devices,
+// files of the system's own); false on an error (errno set).
+bool readToEnd(int fd, QByteArray& all) {
+    char chunk[65536];
+    for (;;) {
+        const qint64 got = readFully(fd, chunk, qint64(sizeof chunk));
+        if (got < 0)
+            return false;
+        all.append(chunk, got);
+        if (got < qint64(sizeof chunk))
+            return true;
+    }
 }
 
 #endif
@@ -251,13 +267,21 @@ void AtomicFileWriter::discard() {
     if (file_) {
         CloseHandle(HANDLE(file_));
         file_ = nullptr;
+        finished_ = true;
+    }
+    if (finished_) {
         DeleteFileW(nativePath(temporary_).c_str());
+        finished_ = false;
     }
 #else
     if (fd_ >= 0) {
         ::close(fd_);
         fd_ = -1;
+        finished_ = true;
+    }
+    if (finished_) {
         ::unlink(nativePath(temporary_).constData());
+        finished_ = false;
     }
 #endif
 }
@@ -346,22 +370,17 @@ void AtomicFileWriter::overwrite(qint64 offset, const QByteArray& bytes) {
 #endif
 }
 
-void AtomicFileWriter::commit() {
+void AtomicFileWriter::finish() {
+    if (finished_)
+        return;
 #ifdef Q_OS_WIN
     if (!file_ || !FlushFileBuffers(HANDLE(file_)))
         fail();
     const BOOL closed = CloseHandle(HANDLE(file_));
     file_ = nullptr;
-    const auto failClosed = [&] {
-        const QString reason = lastSystemError();
-        DeleteFileW(nativePath(temporary_).c_str());
-        return writeError(path_, reason);
-    };
+    finished_ = true; // from here on, discard() removes the temporary file by its name
     if (!closed)
-        throw failClosed();
-    if (!MoveFileExW(nativePath(temporary_).c_str(), nativePath(path_).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        throw failClosed();
+        fail();
 #else
     if (fd_ < 0) {
         errno = EBADF;
@@ -371,16 +390,23 @@ void AtomicFileWriter::commit() {
         fail();
     const int closed = ::close(fd_);
     fd_ = -1;
-    const auto failClosed = [&] {
-        const QString reason = lastSystemError();
-        ::unlink(nativePath(temporary_).constData());
-        return writeError(path_, reason);
-    };
+    finished_ = true; // from here on, discard() removes the temporary file by its name
     if (closed != 0)
-        throw failClosed();
-    if (::rename(nativePath(temporary_).constData(), nativePath(path_).constData()) != 0)
-        throw failClosed();
+        fail();
 #endif
+}
+
+void AtomicFileWriter::commit() {
+    finish();
+#ifdef Q_OS_WIN
+    if (!MoveFileExW(nativePath(temporary_).c_str(), nativePath(path_).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        fail();
+#else
+    if (::rename(nativePath(temporary_).constData(), nativePath(path_).constData()) != 0)
+        fail();
+#endif
+    finished_ = false; // in place: nothing left to remove
 }
 
 void writeFileAtomically(const QString& path, const QByteArray& bytes) {
@@ -450,15 +476,8 @@ void readWholeFileInto(const QString& path, const QString& shownName,
         // A pipe, a device or a file of the system's own (size 0) has no size that holds: read
         // it to its end, then hand over a copy.
         QByteArray all;
-        char chunk[65536];
-        for (;;) {
-            const qint64 got = readFully(fd, chunk, qint64(sizeof chunk));
-            if (got < 0)
-                throw fail(readError(shownName, lastSystemError()));
-            all.append(chunk, got);
-            if (got < qint64(sizeof chunk))
-                break;
-        }
+        if (!readToEnd(fd, all))
+            throw fail(readError(shownName, lastSystemError()));
         ::close(fd);
         char* data = allocate(all.size());
         if (!all.isEmpty()) // an empty file may get no buffer at all
@@ -494,6 +513,246 @@ QByteArray readWholeFile(const QString& path, const QString& shownName) {
         return bytes.data();
     });
     return bytes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// SourceFile
+
+#ifdef Q_OS_WIN
+
+namespace {
+
+quint64 joined(DWORD high, DWORD low) {
+    return (quint64(high) << 32) | quint64(low);
+}
+
+} // namespace
+
+SourceFile::SourceFile(const QString& path, const QString& shownName)
+    : path_(path), shownName_(shownName) {
+    // Every sharing mode: the user may open, save over, rename or delete the file elsewhere
+    // while it is read here; checkUnchanged() notices it.
+    HANDLE file = CreateFileW(nativePath(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        throw readError(shownName, lastSystemError());
+    const auto failOpen = [&](const QString& reason) {
+        CloseHandle(file);
+        return readError(shownName, reason);
+    };
+    if (GetFileType(file) != FILE_TYPE_DISK) {
+        // A pipe or a device: read it to its end now.
+        char chunk[65536];
+        for (;;) {
+            DWORD got = 0;
+            if (!ReadFile(file, chunk, DWORD(sizeof chunk), &got, nullptr)) {
+                if (GetLastError() == ERROR_BROKEN_PIPE)
+                    break; // the writing end closed: the end of the data
+                throw failOpen(lastSystemError());
+            }
+            if (got == 0)
+                break;
+            whole_.append(chunk, qsizetype(got));
+        }
+        CloseHandle(file);
+        inPlace_ = false;
+        size_ = whole_.size();
+        return;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info))
+        throw failOpen(lastSystemError());
+    opened_ = State{
+        info.dwVolumeSerialNumber, joined(info.nFileIndexHigh, info.nFileIndexLow),
+        qint64(joined(info.nFileSizeHigh, info.nFileSizeLow)),
+        qint64(joined(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime))};
+    size_ = opened_.size;
+    file_ = file;
+}
+
+SourceFile::~SourceFile() {
+    if (file_)
+        CloseHandle(HANDLE(file_));
+}
+
+#else
+
+namespace {
+
+bool sameState(const struct stat& status, quint64 device, quint64 index, qint64 size,
+               qint64 modified) {
+    return quint64(status.st_dev) == device && quint64(status.st_ino) == index &&
+           qint64(status.st_size) == size &&
+           qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec == modified;
+}
+
+} // namespace
+
+namespace {
+
+// Every source stays open until what was copied from it is written: a merge of many files holds
+// as many open files, more than the usual soft limit of 1024. The hard limit is the real one.
+void allowManyOpenFiles() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+            limit.rlim_cur = limit.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+    });
+}
+
+} // namespace
+
+SourceFile::SourceFile(const QString& path, const QString& shownName)
+    : path_(path), shownName_(shownName) {
+    allowManyOpenFiles();
+    const int fd = ::open(nativePath(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw readError(shownName, lastSystemError());
+    const auto failOpen = [&](const QString& reason) {
+        ::close(fd);
+        return readError(shownName, reason);
+    };
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        throw failOpen(lastSystemError());
+    if (S_ISDIR(status.st_mode))
+        throw failOpen(systemErrorText(EISDIR));
+    if (!S_ISREG(status.st_mode) || status.st_size == 0) {
+        // A pipe, a device or a file of the system's own (size 0) has no size that holds: read
+        // it to its end now.
+        if (!readToEnd(fd, whole_))
+            throw failOpen(lastSystemError());
+        ::close(fd);
+        inPlace_ = false;
+        size_ = whole_.size();
+        return;
+    }
+    opened_ = State{quint64(status.st_dev), quint64(status.st_ino), qint64(status.st_size),
+                    qint64(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec};
+    size_ = opened_.size;
+    fd_ = fd;
+}
+
+SourceFile::~SourceFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+#endif
+
+qint64 SourceFile::readAt(qint64 offset, char* data, qint64 length) {
+    if (offset < 0 || length <= 0 || offset >= size_)
+        return 0;
+    length = std::min(length, size_ - offset);
+    if (!inPlace_) {
+        std::memcpy(data, whole_.constData() + offset, size_t(length));
+        return length;
+    }
+    qint64 done = 0;
+    while (done < length) {
+#ifdef Q_OS_WIN
+        // A read at an offset of its own: readers on other threads never move it.
+        OVERLAPPED at{};
+        at.Offset = DWORD(quint64(offset + done) & 0xffffffffu);
+        at.OffsetHigh = DWORD(quint64(offset + done) >> 32);
+        DWORD got = 0;
+        const DWORD chunk = DWORD(std::min<qint64>(length - done, 1 << 30));
+        if (!ReadFile(HANDLE(file_), data + done, chunk, &got, &at)) {
+            if (GetLastError() != ERROR_HANDLE_EOF) {
+                failed_ = true;
+                throw readError(shownName_, lastSystemError());
+            }
+            got = 0;
+        }
+#else
+        const ssize_t got = ::pread(fd_, data + done, size_t(length - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            failed_ = true;
+            throw readError(shownName_, lastSystemError());
+        }
+#endif
+        if (got == 0) {
+            // Shorter than when it was opened: cut while being read.
+            failed_ = true;
+            throw changedWhileRead(shownName_);
+        }
+        done += qint64(got);
+    }
+    return done;
+}
+
+void SourceFile::checkUnchanged() const {
+    if (!inPlace_)
+        return; // read whole when opened: what was read is all there is
+    if (failed_)
+        throw changedWhileRead(shownName_);
+#ifdef Q_OS_WIN
+    const auto stateOf = [](HANDLE file, State& state) {
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!GetFileInformationByHandle(file, &info))
+            return false;
+        state = State{info.dwVolumeSerialNumber, joined(info.nFileIndexHigh, info.nFileIndexLow),
+                      qint64(joined(info.nFileSizeHigh, info.nFileSizeLow)),
+                      qint64(joined(info.ftLastWriteTime.dwHighDateTime,
+                                    info.ftLastWriteTime.dwLowDateTime))};
+        return true;
+    };
+    // Written to in place since it was opened?
+    State now;
+    if (!stateOf(HANDLE(file_), now))
+        throw readError(shownName_, lastSystemError());
+    if (now != opened_)
+        throw changedWhileRead(shownName_);
+    // Does the path still name this file? No access asked: only its information is read.
+    HANDLE named = CreateFileW(nativePath(path_).c_str(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (named == INVALID_HANDLE_VALUE)
+        throw readError(shownName_, lastSystemError());
+    const bool known = stateOf(named, now);
+    const QString reason = known ? QString() : lastSystemError();
+    CloseHandle(named);
+    if (!known)
+        throw readError(shownName_, reason);
+    if (now != opened_)
+        throw changedWhileRead(shownName_);
+#else
+    struct stat status {};
+    // Written to in place since it was opened?
+    if (::fstat(fd_, &status) != 0)
+        throw readError(shownName_, lastSystemError());
+    if (!sameState(status, opened_.device, opened_.index, opened_.size, opened_.modified))
+        throw changedWhileRead(shownName_);
+    // Does the path still name this file (not removed, not replaced by another)?
+    if (::stat(nativePath(path_).constData(), &status) != 0)
+        throw readError(shownName_, lastSystemError());
+    if (!sameState(status, opened_.device, opened_.index, opened_.size, opened_.modified))
+        throw changedWhileRead(shownName_);
+#endif
+}
+
+QString fileIdentity(const QString& path) {
+    const QFileInfo info(path);
+    QString identity =
+        info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
+#ifdef Q_OS_WIN
+    identity = identity.toLower();
+#endif
+    return identity;
+}
+
+QString fileNameKey(const QString& name) {
+#ifdef Q_OS_WIN
+    return name.toLower();
+#else
+    return name;
+#endif
 }
 
 } // namespace zorbel

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 namespace zorbel {
@@ -46,7 +47,10 @@ public:
     void overwrite(qint64 offset, const QByteArray& bytes);
     qint64 size() const { return size_; }
 
-    // Flushes the file to disk and renames it over the target.
+    // Flushes the file to disk and closes it, leaving it under its temporary name: many files
+    // can be made ready this way, holding no open file each, and then put in place together.
+    void finish();
+    // Finishes the file when that is not done yet, and renames it over the target.
     void commit();
 
 private:
@@ -56,7 +60,8 @@ private:
     QString path_;
     QString temporary_;
     qint64 size_ = 0;
-    qint64 unsynced_ = 0; // bytes written since the disk last was asked to take them
+    qint64 unsynced_ = 0;   // bytes written since the disk last was asked to take them
+    bool finished_ = false; // closed, the temporary file still there until commit()
 #ifdef Q_OS_WIN
     void* file_ = nullptr;
 #else
@@ -72,6 +77,63 @@ bool isTemporaryFileName(const QString& name);
 // longer running: what a killed run left. Files of running processes (this one included) and
 // every other file are left alone. Never throws; returns how many were removed.
 int removeStaleTemporaryFiles(const QString& folder);
+
+// A file read in place, at any offset and from any thread, instead of whole into memory.
+// What it was when opened (which file the path named, its size and modification time) is kept,
+// so that before an output made from it is put in place, checkUnchanged() tells whether it
+// still is: the output must not mix two versions of it. Other programs may open, change,
+// rename or delete the file meanwhile (on Windows too). A pipe or a device, which cannot be
+// read twice, is read whole when opened.
+class SourceFile {
+public:
+    // Throws AppError "No se pudo leer el archivo <shownName>: <reason>" with the system's
+    // reason in Spanish.
+    SourceFile(const QString& path, const QString& shownName);
+    SourceFile(const SourceFile&) = delete;
+    SourceFile& operator=(const SourceFile&) = delete;
+    ~SourceFile();
+
+    const QString& shownName() const { return shownName_; }
+    qint64 size() const { return size_; } // when opened
+
+    // Reads up to `length` bytes at `offset`; fewer only at the end of size(). Throws AppError
+    // when the read fails or the file has become shorter; the file then counts as changed.
+    qint64 readAt(qint64 offset, char* data, qint64 length);
+
+    // Throws AppError when the file is no longer what it was when opened: "El archivo
+    // <shownName> cambió mientras se leía; vuelve a intentarlo." when it was changed, cut or
+    // replaced, or a read found it so; the system's reason when the path names no file now.
+    void checkUnchanged() const;
+
+private:
+    struct State {
+        quint64 device = 0;
+        quint64 index = 0;
+        qint64 size = 0;
+        qint64 modified = 0; // nanoseconds (Windows: 100-nanosecond units)
+        friend bool operator==(const State&, const State&) = default;
+    };
+
+    QString path_;
+    QString shownName_;
+    qint64 size_ = 0;
+    State opened_;
+    QByteArray whole_; // a pipe's or device's content
+    bool inPlace_ = true;
+    std::atomic<bool> failed_{false}; // a read failed or came short
+#ifdef Q_OS_WIN
+    void* file_ = nullptr;
+#else
+    int fd_ = -1;
+#endif
+};
+
+// How `path` names a file when asking "is this the same file": resolved through links when the
+// file exists, compared without case where the file system ignores it.
+QString fileIdentity(const QString& path);
+
+// A file name (no folder) as the file system compares names: without case on Windows.
+QString fileNameKey(const QString& name);
 
 // The whole content of the file at `path`. Throws AppError "No se pudo leer el archivo
 // <shownName>: <reason>" with the system's reason in Spanish, or a message saying the file

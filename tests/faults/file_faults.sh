@@ -152,6 +152,12 @@ for op in "${operations[@]}"; do
     expect_error "$name (disk full, room: $room)" "$work/full-$name.log" $status \
       "No queda espacio en el disco"
     check_folder "$out" "$name (disk full, room: $room)"
+    # A split puts its pages in place only once all are ready: none is left, and it says so.
+    if [[ $name == split ]]; then
+      compgen -G "$out/*.pdf" >/dev/null && fail "split (disk full, room: $room): pages left: $(ls "$out")"
+      [[ $room == none ]] || grep -qF "No se creó ningún archivo." "$work/full-$name.log.err" ||
+        fail "split (disk full, room: $room): the message does not say that no page was kept: $(cat "$work/full-$name.log.err")"
+    fi
     if [[ $name == compress ]]; then
       # A stopped batch still tells what became of every input, and totals what it wrote.
       rows=$(grep -c $'\t' "$work/full-$name.log.out" || true)

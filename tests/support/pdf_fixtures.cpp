@@ -10,6 +10,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 namespace zorbel::testing {
 
 namespace {
@@ -116,11 +119,62 @@ QByteArray makeTestPdf(const QList<TestPdfPage>& pages) {
     return assemble(objects);
 }
 
+bool writeLargePdf(const QString& path, int pages, qint64 pageBytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QList<qint64> offsets;
+    qint64 at = 0;
+    bool ok = true;
+    const auto put = [&](const QByteArray& bytes) {
+        ok = ok && file.write(bytes) == bytes.size();
+        at += bytes.size();
+    };
+    const auto object = [&](const QByteArray& body) {
+        offsets << at;
+        put(QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n");
+    };
+    put("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    // 1 catalog, 2 page tree, then per page: page, content, image.
+    QByteArray kids;
+    for (int i = 0; i < pages; ++i)
+        kids += QByteArray::number(3 + 3 * i) + " 0 R ";
+    object("<< /Type /Catalog /Pages 2 0 R >>");
+    object("<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) +
+           " /MediaBox [0 0 200 200] >>");
+    const int side = std::max(1, int(std::sqrt(double(pageBytes))));
+    for (int i = 0; i < pages; ++i) {
+        const QByteArray image = QByteArray::number(5 + 3 * i) + " 0 R";
+        object("<< /Type /Page /Parent 2 0 R /Resources << /XObject << /Im " + image +
+               " >> >> /Contents " + QByteArray::number(4 + 3 * i) + " 0 R >>");
+        object(stream({}, "q 200 0 0 200 0 0 cm /Im Do Q"));
+        offsets << at;
+        put(QByteArray::number(offsets.size()) + " 0 obj\n<< /Type /XObject /Subtype /Image " +
+            "/Width " + QByteArray::number(side) + " /Height " + QByteArray::number(side) +
+            " /ColorSpace /DeviceGray /BitsPerComponent 8 /Length " +
+            QByteArray::number(qint64(side) * side) + " >>\nstream\n");
+        const QByteArray grey = QByteArray(side, char(40 + (i * 50) % 200));
+        for (int y = 0; y < side && ok; ++y)
+            put(grey);
+        put("\nendstream\nendobj\n");
+    }
+    const qint64 xref = at;
+    QByteArray tail =
+        "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+    for (qint64 offset : offsets)
+        tail += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    tail += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) +
+            " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    put(tail);
+    return ok && file.flush();
+}
+
 QByteArray makeTestPdf(int count) {
     return makeTestPdf(QList<TestPdfPage>(count));
 }
 
 namespace {
+
 QString pdfInfo(const QString& path, int page) {
     QStringList args;
     if (page > 0)

@@ -26,6 +26,11 @@ QByteArray makeTestPdf(const QList<TestPdfPage>& pages);
 // `count` pages of the default size.
 QByteArray makeTestPdf(int count);
 
+// Writes to `path` a PDF of `pages` pages, each showing a grey image of its own stored
+// uncompressed, about `pageBytes` bytes each (the file is written as it is made, never held
+// whole). False when the file cannot be written.
+bool writeLargePdf(const QString& path, int pages, qint64 pageBytes);
+
 // Waits until `session` is no longer busy; false after 30 s.
 bool waitIdle(const PdfSession& session);
 

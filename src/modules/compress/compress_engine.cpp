@@ -47,26 +47,6 @@ bool containsAny(const QString& text, std::initializer_list<const char*> words) 
                        [&](const char* word) { return text.contains(QLatin1String(word)); });
 }
 
-// How a path names a file for "is this the same file": resolved through links when the file
-// exists, compared without case where the file system ignores it.
-QString fileIdentity(const QString& path) {
-    const QFileInfo info(path);
-    QString identity =
-        info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
-#ifdef Q_OS_WIN
-    identity = identity.toLower();
-#endif
-    return identity;
-}
-
-QString nameKey(const QString& name) {
-#ifdef Q_OS_WIN
-    return name.toLower();
-#else
-    return name;
-#endif
-}
-
 } // namespace
 
 QString detectKindLabel(const QString& fileName, int width, int height) {
@@ -134,11 +114,11 @@ QStringList planOutputPaths(const QStringList& inputs, const QString& outputFold
     for (const QString& input : inputs) {
         const QString stem = outputName(input).chopped(15); // without "_compressed.jpg"
         QString candidate = fitted(stem, QStringLiteral("_compressed.jpg"));
-        for (int copy = 2; taken.contains(nameKey(candidate)) ||
+        for (int copy = 2; taken.contains(fileNameKey(candidate)) ||
                            inputIds.contains(fileIdentity(joinPath(outputFolder, candidate)));
              ++copy)
             candidate = fitted(stem, QStringLiteral("_compressed (%1).jpg").arg(copy));
-        taken.insert(nameKey(candidate));
+        taken.insert(fileNameKey(candidate));
         paths << joinPath(outputFolder, candidate);
     }
     return paths;

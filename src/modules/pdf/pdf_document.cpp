@@ -8,7 +8,7 @@
 #include <QFile>
 
 #include <qpdf/Buffer.hh>
-#include <qpdf/BufferInputSource.hh>
+#include <qpdf/InputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
@@ -18,8 +18,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <exception>
+#include <limits>
 #include <new>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace zorbel::pdf {
@@ -41,18 +44,157 @@ AppError memoryError() {
     return AppError(QStringLiteral("No hay memoria suficiente para procesar el documento."));
 }
 
-// Collects the writer's output straight into a QByteArray, with room for `expected` bytes
-// reserved up front.
-class ByteArrayPipeline final : public Pipeline {
+// Passes the writer's output on to a file in pieces of a megabyte: the writer hands over many
+// small pieces, each of which would otherwise be a call into the system. The library catches
+// what its output throws while it copies stream data and goes on without that data, so the
+// first failure is kept here instead, the rest of the output is dropped, and the failure is
+// thrown again once the writer is done.
+class FilePipeline final : public Pipeline {
 public:
-    explicit ByteArrayPipeline(qint64 expected) : Pipeline("memory", nullptr) {
-        bytes.reserve(qsizetype(expected));
+    explicit FilePipeline(AtomicFileWriter& file) : Pipeline("file", nullptr), file_(file) {
+        pending_.reserve(capacity);
     }
     void write(unsigned char const* data, size_t length) override {
-        bytes.append(reinterpret_cast<const char*>(data), qsizetype(length));
+        if (failure_)
+            return;
+        try {
+            const auto* bytes = reinterpret_cast<const char*>(data);
+            if (pending_.size() + qsizetype(length) > capacity)
+                flush();
+            if (qsizetype(length) >= capacity)
+                file_.write(bytes, qint64(length));
+            else
+                pending_.append(bytes, qsizetype(length));
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
     }
-    void finish() override {}
-    QByteArray bytes;
+    void finish() override {
+        if (failure_)
+            return;
+        try {
+            flush();
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+    void rethrowFailure() const {
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+private:
+    static constexpr qsizetype capacity = 1 << 20;
+
+    void flush() {
+        if (!pending_.isEmpty())
+            file_.write(pending_);
+        pending_.clear();
+    }
+
+    AtomicFileWriter& file_;
+    QByteArray pending_;
+    std::exception_ptr failure_;
+};
+
+// What the library reads a document through: a SourceFile, read in pieces into a small buffer
+// of its own. One per document, used by one thread at a time; the file may be shared.
+class SourceFileInput final : public InputSource {
+public:
+    explicit SourceFileInput(std::shared_ptr<SourceFile> file)
+        : file_(std::move(file)), name_(file_->shownName().toStdString()) {}
+
+    std::string const& getName() const override { return name_; }
+    qpdf_offset_t tell() override { return position_; }
+    void rewind() override { position_ = 0; }
+
+    void seek(qpdf_offset_t offset, int whence) override {
+        const qpdf_offset_t base = whence == SEEK_END   ? file_->size()
+                                   : whence == SEEK_CUR ? position_
+                                                        : 0;
+        if ((offset < 0 && base + offset < 0) ||
+            (offset > 0 && base > std::numeric_limits<qpdf_offset_t>::max() - offset))
+            throw std::runtime_error(name_ + ": seek outside the file");
+        position_ = base + offset;
+    }
+
+    size_t read(char* buffer, size_t length) override {
+        last_offset = position_;
+        size_t done = 0;
+        while (done < length) {
+            const qint64 wanted = qint64(length - done);
+            if (wanted >= bufferSize && !holds(position_)) {
+                // Large reads (stream data) go straight where they are wanted.
+                const qint64 got = file_->readAt(position_, buffer + done, wanted);
+                if (got == 0)
+                    break;
+                done += size_t(got);
+                position_ += got;
+                continue;
+            }
+            if (!load(position_))
+                break;
+            const qint64 got = std::min(wanted, start_ + length_ - position_);
+            std::memcpy(buffer + done, buffer_.get() + (position_ - start_), size_t(got));
+            done += size_t(got);
+            position_ += got;
+        }
+        return done;
+    }
+
+    void unreadCh(char) override {
+        if (position_ > 0)
+            --position_;
+    }
+
+    // The offset of the next end of line from here; reading goes on after it and the ends of
+    // line that follow it. At the end of the file, the file's size.
+    qpdf_offset_t findAndSkipNextEOL() override {
+        const auto endOfLine = [](char c) { return c == '\r' || c == '\n'; };
+        for (;;) {
+            if (!load(position_)) {
+                position_ = std::max<qpdf_offset_t>(position_, file_->size());
+                return position_;
+            }
+            const char* at = buffer_.get() + (position_ - start_);
+            const char* end = buffer_.get() + length_;
+            while (at < end && !endOfLine(*at))
+                ++at;
+            position_ = start_ + (at - buffer_.get());
+            if (at < end)
+                break;
+        }
+        const qpdf_offset_t found = position_++;
+        while (load(position_) && endOfLine(buffer_[size_t(position_ - start_)]))
+            ++position_;
+        return found;
+    }
+
+private:
+    static constexpr qint64 bufferSize = 16 * 1024;
+
+    bool holds(qint64 at) const { return at >= start_ && at < start_ + length_; }
+
+    // Makes the buffer hold the byte at `at`; false at the end of the file.
+    bool load(qint64 at) {
+        if (holds(at))
+            return true;
+        if (at < 0 || at >= file_->size())
+            return false;
+        if (!buffer_)
+            buffer_ = std::make_unique<char[]>(size_t(bufferSize));
+        length_ = 0;
+        start_ = at;
+        length_ = file_->readAt(at, buffer_.get(), bufferSize);
+        return length_ > 0;
+    }
+
+    std::shared_ptr<SourceFile> file_;
+    std::string name_;
+    std::unique_ptr<char[]> buffer_;
+    qint64 start_ = 0;  // the file offset of buffer_[0]
+    qint64 length_ = 0; // bytes held
+    qpdf_offset_t position_ = 0;
 };
 
 // Form fields carried into a document whose form already uses their font names get renamed
@@ -119,6 +261,7 @@ template <typename T> void disposeLater(std::unique_ptr<T> impl) {
 struct PdfSource::Impl {
     QString name;
     qint64 bytes = 0;
+    std::shared_ptr<SourceFile> file;
     QPDF qpdf;
     std::vector<QPDFObjectHandle> pages;
     bool hasForm = false;
@@ -145,59 +288,24 @@ void PdfSource::releaseInBackground(PdfSource&& source) {
     disposeLater(std::move(source.d));
 }
 
-namespace {
-
-// Opens the document held by `buffer` (owned by the input from here on).
-std::unique_ptr<PdfSource::Impl> openBuffer(Buffer* buffer, qint64 size, const QString& name);
-
-} // namespace
-
 PdfSource PdfSource::openFile(const QString& path) {
-    const QString name = fileNameOf(path);
-    std::unique_ptr<Buffer> buffer;
-    qint64 size = 0;
-    readWholeFileInto(path, name, [&](qint64 fileSize) {
-        try {
-            buffer = std::make_unique<Buffer>(size_t(std::max<qint64>(fileSize, 0)));
-        } catch (const std::bad_alloc&) {
-            throw memoryError();
-        }
-        size = fileSize;
-        return reinterpret_cast<char*>(buffer->getBuffer());
-    });
-    return PdfSource(openBuffer(buffer.release(), size, name));
+    return open(std::make_shared<SourceFile>(path, fileNameOf(path)));
 }
 
-PdfSource PdfSource::openBytes(const QByteArray& bytes, const QString& name) {
-    Buffer* buffer = nullptr;
-    try {
-        buffer = new Buffer(size_t(bytes.size()));
-    } catch (const std::bad_alloc&) {
-        throw memoryError();
-    }
-    if (!bytes.isEmpty())
-        std::memcpy(buffer->getBuffer(), bytes.constData(), size_t(bytes.size()));
-    return PdfSource(openBuffer(buffer, bytes.size(), name));
-}
-
-namespace {
-
-std::unique_ptr<PdfSource::Impl> openBuffer(Buffer* buffer, qint64 size, const QString& name) {
+PdfSource PdfSource::open(std::shared_ptr<SourceFile> file) {
     auto impl = std::make_unique<PdfSource::Impl>();
+    const QString name = file->shownName();
     impl->name = name;
-    impl->bytes = size;
-    // The input owns the buffer; copied streams hold the input, so the bytes live on as long
-    // as something copied from them still needs its data.
-    std::shared_ptr<InputSource> input;
-    try {
-        input = std::make_shared<BufferInputSource>(name.toStdString(), buffer, true);
-    } catch (...) {
-        delete buffer;
-        throw memoryError();
-    }
+    impl->bytes = file->size();
+    impl->file = file;
+    // A file changed while it was opened reads as damaged; that is not what is wrong with it.
+    const auto damaged = [&] {
+        file->checkUnchanged();
+        return damagedError(name);
+    };
     try {
         impl->qpdf.setSuppressWarnings(true);
-        impl->qpdf.processInputSource(input, "");
+        impl->qpdf.processInputSource(std::make_shared<SourceFileInput>(file), "");
         impl->pages = impl->qpdf.getAllPages();
         impl->version = impl->qpdf.getVersionAsPDFVersion();
         QPDFObjectHandle form = impl->qpdf.getRoot().getKey("/AcroForm");
@@ -208,16 +316,18 @@ std::unique_ptr<PdfSource::Impl> openBuffer(Buffer* buffer, qint64 size, const Q
     } catch (const QPDFExc& error) {
         if (error.getErrorCode() == qpdf_e_password)
             throw passwordError(name);
-        throw damagedError(name);
+        throw damaged();
     } catch (const std::bad_alloc&) {
         throw memoryError();
     } catch (const std::exception&) {
-        throw damagedError(name);
+        throw damaged();
     }
-    return impl;
+    return PdfSource(std::move(impl));
 }
 
-} // namespace
+const std::shared_ptr<SourceFile>& PdfSource::file() const {
+    return d->file;
+}
 
 qint64 PdfSource::pageCount() const {
     return qint64(d->pages.size());
@@ -308,7 +418,41 @@ struct PdfBuilder::Impl {
     QPDF qpdf;
     std::unique_ptr<QPDFAcroFormDocumentHelper> form;
     PDFVersion version{1, 3};
-    qint64 expectedBytes = 0; // a guess at the saved size, to reserve the output once
+    std::vector<std::shared_ptr<SourceFile>> sources; // each once, in the order first used
+
+    // Throws what changed, if a source did; else `error`.
+    [[noreturn]] void failWith(const AppError& error) const {
+        for (const auto& file : sources)
+            file->checkUnchanged();
+        throw error;
+    }
+
+    // Writes the document into `output`. A failure of the output itself (a full disk) is the
+    // one reported, whatever the library made of it.
+    void write(FilePipeline& output) {
+        try {
+            QPDFWriter writer(qpdf);
+            writer.setOutputPipeline(&output);
+            // Stream data goes out exactly as it came in: nothing decoded, nothing recompressed.
+            writer.setCompressStreams(false);
+            writer.setDecodeLevel(qpdf_dl_none);
+            writer.setMinimumPDFVersion(version);
+            writer.write();
+            output.finish();
+        } catch (const std::bad_alloc&) {
+            output.rethrowFailure();
+            throw memoryError();
+        } catch (const std::exception&) {
+            output.rethrowFailure();
+            failWith(AppError(
+                QStringLiteral("No se pudo generar el PDF: uno de los documentos está dañado.")));
+        }
+        try {
+            output.rethrowFailure();
+        } catch (const std::bad_alloc&) {
+            throw memoryError();
+        }
+    }
 };
 
 PdfBuilder::PdfBuilder() : d(std::make_unique<Impl>()) {
@@ -334,6 +478,8 @@ void PdfBuilder::copyPage(PdfSource& source, qint64 index) {
             QStringLiteral("La página %1 no existe en %2.").arg(index + 1).arg(source.name()));
     try {
         PdfSource::Impl& from = *source.d;
+        if (std::find(d->sources.begin(), d->sources.end(), from.file) == d->sources.end())
+            d->sources.push_back(from.file);
         from.pushInherited();
         const QPDFObjectHandle page = from.pages[size_t(index)];
         // The page object itself goes into this page tree, as a foreign copy: its boxes and
@@ -352,12 +498,12 @@ void PdfBuilder::copyPage(PdfSource& source, qint64 index) {
         }
         if (d->version < from.version)
             d->version = from.version;
-        d->expectedBytes += from.bytes / std::max<qint64>(1, from.pages.size());
     } catch (const AppError&) {
         throw;
     } catch (const std::bad_alloc&) {
         throw memoryError();
     } catch (const std::exception&) {
+        source.d->file->checkUnchanged();
         throw AppError(QStringLiteral("No se pudo copiar la página %1 de %2: el documento está "
                                       "dañado.")
                            .arg(index + 1)
@@ -379,23 +525,14 @@ Placement fitOnA4(double shownWidth, double shownHeight) {
     return placement;
 }
 
-QByteArray PdfBuilder::save() {
-    try {
-        QPDFWriter writer(d->qpdf);
-        ByteArrayPipeline output(d->expectedBytes + d->expectedBytes / 8 + 4096);
-        writer.setOutputPipeline(&output);
-        // Stream data goes out exactly as it came in: nothing decoded, nothing recompressed.
-        writer.setCompressStreams(false);
-        writer.setDecodeLevel(qpdf_dl_none);
-        writer.setMinimumPDFVersion(d->version);
-        writer.write();
-        return std::move(output.bytes);
-    } catch (const std::bad_alloc&) {
-        throw memoryError();
-    } catch (const std::exception&) {
-        throw AppError(
-            QStringLiteral("No se pudo generar el PDF: uno de los documentos está dañado."));
-    }
+void PdfBuilder::write(AtomicFileWriter& file) {
+    FilePipeline output(file);
+    d->write(output);
+}
+
+void PdfBuilder::checkSourcesUnchanged() const {
+    for (const auto& file : d->sources)
+        file->checkUnchanged();
 }
 
 } // namespace zorbel::pdf

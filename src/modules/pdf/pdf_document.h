@@ -5,22 +5,29 @@
 
 #include <memory>
 
+namespace zorbel {
+class AtomicFileWriter;
+class SourceFile;
+} // namespace zorbel
+
 // The PDF library behind a small interface: opened documents, new documents built page by page,
 // and saving to bytes. No library header leaks out of this folder. Every failure of the library
 // is turned into an AppError with a Spanish description at this boundary.
 namespace zorbel::pdf {
 
-// A document opened from bytes that it owns. Copied pages read their stream data from those
-// bytes lazily, until the target is saved, so the bytes stay alive as long as anything copied
-// from them does (also after this object is gone).
+// A document read from its file as needed: objects when they are first used, and the stream
+// data of copied pages only when the document they were copied into is written. The file stays
+// open as long as anything copied from it does (also after this object is gone).
 class PdfSource {
 public:
-    // Reads `path` whole and opens it. A document that needs a password, or that is damaged
-    // beyond repair, throws AppError naming the file; one that opens with an empty password is
-    // read normally.
+    // Opens `path`. A document that needs a password, or that is damaged beyond repair, throws
+    // AppError naming the file; one that opens with an empty password is read normally.
     static PdfSource openFile(const QString& path);
-    // Opens `bytes`; `name` names the document in messages.
-    static PdfSource openBytes(const QByteArray& bytes, const QString& name);
+    // Opens the document in `file`; several documents may read one file side by side.
+    static PdfSource open(std::shared_ptr<SourceFile> file);
+
+    // The file this document reads.
+    const std::shared_ptr<SourceFile>& file() const;
 
     PdfSource(PdfSource&&) noexcept;
     PdfSource& operator=(PdfSource&&) noexcept;
@@ -83,7 +90,7 @@ struct Placement {
 };
 Placement fitOnA4(double shownWidth, double shownHeight);
 
-// A new document, built page by page and saved to bytes once.
+// A new document, built page by page and written once.
 class PdfBuilder {
 public:
     PdfBuilder();
@@ -99,8 +106,13 @@ public:
 
     qint64 pageCount() const;
 
-    // The whole document as bytes, stream data kept as it was, without encryption.
-    QByteArray save();
+    // The whole document into `file`, stream data kept as it was, without encryption. The stream
+    // data of copied pages is read from their sources now.
+    void write(AtomicFileWriter& file);
+
+    // Throws AppError when a file that pages were copied from is no longer what it was when it
+    // was opened (see SourceFile::checkUnchanged): what was written may mix two versions of it.
+    void checkSourcesUnchanged() const;
 
     // As PdfSource::releaseInBackground, with the same condition about its sources.
     static void releaseInBackground(PdfBuilder&& builder);

@@ -16,10 +16,8 @@
 #include <QFuture>
 #include <QScopeGuard>
 #include <QThread>
-#include <QThreadPool>
-#include <QtConcurrentMap>
-#include <QtConcurrentRun>
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <limits>
@@ -39,26 +37,74 @@ QByteArray readWhole(const QString& path) {
 
 // An output never replaces one of the inputs of the same operation.
 void refuseInputAsTarget(const QStringList& inputs, const QString& target) {
-    const QFileInfo targetInfo(target);
-    if (!targetInfo.exists())
+    if (!QFileInfo::exists(target))
         return;
-    const QString canonicalTarget = targetInfo.canonicalFilePath();
+    const QString targetIdentity = fileIdentity(target);
     for (const QString& input : inputs) {
-        if (QFileInfo(input).canonicalFilePath() == canonicalTarget)
+        if (fileIdentity(input) == targetIdentity)
             throw AppError(QStringLiteral("El archivo de salida %1 es uno de los archivos de "
                                           "entrada; no se reemplazó.")
                                .arg(fileNameOf(target)));
     }
 }
 
-// Saves `builder` and writes it to `target`, unless that is one of `inputs`. The saved bytes
-// are freed before the caller hands the documents to the disposal thread: freeing a large block
-// while another thread takes documents apart makes both wait on the allocator.
+// Writes `builder` into a temporary file beside `target` and puts it in place, unless that is
+// one of `inputs` or a source changed while it was read: the pages' stream data is read from
+// the sources during the write, so they are checked once it is over.
 void writeBuilt(pdf::PdfBuilder& builder, const QStringList& inputs, const QString& target) {
-    const QByteArray bytes = builder.save();
+    AtomicFileWriter file(target);
+    builder.write(file);
+    file.finish();
+    builder.checkSourcesUnchanged();
     refuseInputAsTarget(inputs, target);
-    writeFileAtomically(target, bytes);
+    file.commit();
 }
+
+// Runs `work(0)` … `work(count - 1)` on the fan-out pool, at most `inFlight` at a time and in
+// list order, and hands their results over in that order: only those in flight are held,
+// whatever the count. Work not started yet when this goes is skipped; work running is waited
+// for, so `work` may use its caller's values.
+template <typename Result> class InOrder {
+public:
+    InOrder(qsizetype count, size_t inFlight, std::function<Result(qsizetype)> work)
+        : count_(count), inFlight_(inFlight), work_(std::move(work)) {
+        fill();
+    }
+    InOrder(const InOrder&) = delete;
+    InOrder& operator=(const InOrder&) = delete;
+    ~InOrder() {
+        *skip_ = true;
+        for (QFuture<Result>& future : pending_)
+            future.waitForFinished();
+    }
+
+    bool done() const { return pending_.empty(); }
+
+    // The next result in list order, waiting for it.
+    Result take() {
+        Result result = pending_.front().result();
+        pending_.pop_front();
+        fill();
+        return result;
+    }
+
+private:
+    void fill() {
+        while (next_ < count_ && pending_.size() < inFlight_) {
+            pending_.push_back(
+                JobRunner::async(JobPool::fanout, [work = &work_, skip = skip_, index = next_++]() {
+                    return *skip ? Result() : (*work)(index);
+                }));
+        }
+    }
+
+    qsizetype count_;
+    size_t inFlight_;
+    std::function<Result(qsizetype)> work_;
+    std::shared_ptr<std::atomic<bool>> skip_ = std::make_shared<std::atomic<bool>>(false);
+    qsizetype next_ = 0;
+    std::deque<QFuture<Result>> pending_;
+};
 
 } // namespace
 
@@ -87,84 +133,103 @@ void lowerTo(std::atomic<qint64>& stopAt, qint64 page) {
     }
 }
 
-// What happened to the pages a split worker tried, in the order it tried them: an empty error
-// means the page's file is on disk.
-using PageOutcomes = std::vector<std::pair<qint64, QString>>;
+// A page's file, written and flushed under a temporary name, or why it could not be.
+struct StagedPage {
+    std::shared_ptr<AtomicFileWriter> file;
+    QString error;
+};
+
+// What happened to the pages a split worker tried, in the order it tried them.
+using PageOutcomes = std::vector<std::pair<qint64, StagedPage>>;
 
 // Builds and writes every `step`-th page from `first` on, each page in a document of its own,
 // until the pages run out or reach `stopAt`, the first page known to have failed (lowered by
-// this worker or another one): pages before a failed one are still all tried, so that they are
-// all on disk when the failure is reported.
-// Finished pages are written (and flushed) on the writer pool, four at a time per worker, while
-// the next page is built. Each page document is taken apart here, before the next page is
-// copied: a copy shares small values with its source, which is still in use.
+// this worker or another one): pages before a failed one are still all tried, so that the
+// failure reported is the first one in page order.
+// Each page is written straight into its file, and flushed to disk on the writer pool, four at a
+// time per worker, while the next page is built; the files stay under temporary names until
+// every page is ready. Each page
+// document is taken apart here, before the next page is copied: a copy shares small values with
+// its source, which is still in use.
 PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const QString& input,
                         const QString& folder, const QString& base, std::atomic<qint64>& stopAt) {
     PageOutcomes outcomes;
-    std::deque<std::pair<qint64, QFuture<QString>>> pending;
+    std::deque<std::pair<qint64, QFuture<StagedPage>>> pending;
     const auto finishOldest = [&] {
         auto [page, future] = std::move(pending.front());
         pending.pop_front();
-        QString error = future.result();
-        if (!error.isEmpty())
+        StagedPage staged = future.result();
+        if (!staged.error.isEmpty())
             lowerTo(stopAt, page);
-        outcomes.emplace_back(page, std::move(error));
+        outcomes.emplace_back(page, std::move(staged));
     };
     try {
         source.trimSharedResources();
         for (qint64 page = first; page < source.pageCount() && page < stopAt; page += step) {
             const QString target = joinPath(folder, splitPageName(base, page + 1));
-            QByteArray bytes;
+            std::shared_ptr<AtomicFileWriter> file;
             try {
                 refuseInputAsTarget({input}, target);
                 pdf::PdfBuilder single;
                 single.copyPage(source, page);
-                bytes = single.save();
+                file = std::make_shared<AtomicFileWriter>(target);
+                single.write(*file);
             } catch (const AppError& error) {
                 lowerTo(stopAt, page);
-                outcomes.emplace_back(page, error.message());
+                outcomes.emplace_back(page, StagedPage{nullptr, error.message()});
                 break;
             }
-            const auto write = [target, bytes] {
+            const auto finish = [file]() mutable {
                 try {
-                    writeFileAtomically(target, bytes);
-                    return QString();
+                    file->finish();
+                    return StagedPage{std::move(file), {}};
                 } catch (const AppError& error) {
-                    return error.message();
+                    return StagedPage{nullptr, error.message()};
                 }
             };
-            pending.emplace_back(page, QtConcurrent::run(&JobRunner::pool(JobPool::files), write));
+            pending.emplace_back(page, JobRunner::async(JobPool::files, finish));
             while (pending.size() > 4)
                 finishOldest();
         }
     } catch (const AppError& error) {
         lowerTo(stopAt, first);
-        outcomes.emplace_back(first, error.message());
+        outcomes.emplace_back(first, StagedPage{nullptr, error.message()});
     }
     while (!pending.empty())
         finishOldest();
     return outcomes;
 }
 
+// A failed split's message: `failure`, then how many page files (`placed`) were put in
+// `folder` before it. Pages are put in place only once all of them are ready, so normally none.
+QString splitFailure(QString failure, qsizetype placed, const QString& folder) {
+    if (!failure.endsWith(QLatin1Char('.')))
+        failure += QLatin1Char('.');
+    if (placed == 0)
+        return failure + QStringLiteral(" No se creó ningún archivo.");
+    if (placed == 1)
+        return failure + QStringLiteral(" Se creó 1 archivo en %1.").arg(folder);
+    return failure + QStringLiteral(" Se crearon %1 archivos en %2.").arg(placed).arg(folder);
+}
+
 } // namespace
 
 QStringList splitPdfFile(const QString& path, const QString& folder,
                          const std::function<void(const QString&)>& written) {
-    const QString name = fileNameOf(path);
-    const QByteArray bytes = readWhole(path);
-    const QString base = safeBaseName(name);
+    const auto file = std::make_shared<SourceFile>(path, fileNameOf(path));
+    const QString base = safeBaseName(file->shownName());
 
-    // Long documents are split by two workers, each with its own copy of the document taking
-    // every other page; the results are put back in page order. The second copy is opened
+    // Long documents are split by two workers, each with its own reading of the file, taking
+    // every other page; the results are put back in page order. The second reading is opened
     // while the first one is, before the page count is known: a short document is left alone.
     constexpr qint64 shortDocument = 16;
     const bool twoWorkers = QThread::idealThreadCount() > 1;
     std::atomic<qint64> stopAt{std::numeric_limits<qint64>::max()};
     QFuture<PageOutcomes> second;
     if (twoWorkers) {
-        second = QtConcurrent::run([&bytes, &name, &path, &folder, &base, &stopAt] {
+        second = JobRunner::async(JobPool::fanout, [&file, &path, &folder, &base, &stopAt] {
             try {
-                pdf::PdfSource own = pdf::PdfSource::openBytes(bytes, name);
+                pdf::PdfSource own = pdf::PdfSource::open(file);
                 PageOutcomes outcomes;
                 if (own.pageCount() >= shortDocument)
                     outcomes = splitPages(own, 1, 2, path, folder, base, stopAt);
@@ -172,7 +237,7 @@ QStringList splitPdfFile(const QString& path, const QString& folder,
                 return outcomes;
             } catch (const AppError& error) {
                 lowerTo(stopAt, 1);
-                return PageOutcomes{{1, error.message()}};
+                return PageOutcomes{{1, StagedPage{nullptr, error.message()}}};
             }
         });
     }
@@ -181,31 +246,63 @@ QStringList splitPdfFile(const QString& path, const QString& folder,
         stopAt = -1;
         second.waitForFinished();
     });
-    pdf::PdfSource source = pdf::PdfSource::openBytes(bytes, name);
+    pdf::PdfSource source = pdf::PdfSource::open(file);
     const qint64 pageCount = source.pageCount();
     const qint64 workers = twoWorkers && pageCount >= shortDocument ? 2 : 1;
     PageOutcomes outcomes = splitPages(source, 0, workers, path, folder, base, stopAt);
     if (twoWorkers) {
-        const PageOutcomes others = second.result();
-        outcomes.insert(outcomes.end(), others.begin(), others.end());
+        PageOutcomes others = second.result();
+        std::move(others.begin(), others.end(), std::back_inserter(outcomes));
     }
     pdf::PdfSource::releaseInBackground(std::move(source));
 
-    // Pages in order up to the first one that failed or was not tried.
-    std::map<qint64, QString> byPage(outcomes.begin(), outcomes.end());
+    // Every page in order, up to the first one that failed or was not tried. Until all are
+    // ready, none is put in place: a failure (a full disk, a source that changed) leaves the
+    // folder as it was, and the temporary files go with the outcomes.
+    std::map<qint64, StagedPage> byPage;
+    for (auto& [page, staged] : outcomes)
+        byPage.emplace(page, std::move(staged));
+    outcomes.clear();
+    QString failure;
+    for (qint64 page = 0; page < pageCount && failure.isEmpty(); ++page) {
+        const auto found = byPage.find(page);
+        if (found != byPage.end()) {
+            failure = found->second.error;
+            continue;
+        }
+        // Not tried: a worker stopped after a failure, and that failure is the result.
+        for (const auto& [failed, staged] : byPage) {
+            if (!staged.error.isEmpty()) {
+                failure = staged.error;
+                break;
+            }
+        }
+        if (failure.isEmpty())
+            failure = pdfFailureWording.unexpected;
+    }
+    if (failure.isEmpty()) {
+        try {
+            file->checkUnchanged();
+        } catch (const AppError& error) {
+            failure = error.message();
+        }
+    }
+    if (!failure.isEmpty()) {
+        // Pages were ready and are not kept: say so, the failure names only one page.
+        const bool anyReady = std::any_of(byPage.begin(), byPage.end(),
+                                          [](const auto& entry) { return entry.second.file; });
+        throw AppError(anyReady ? splitFailure(failure, 0, folder) : failure);
+    }
+
     QStringList paths;
     for (qint64 page = 0; page < pageCount; ++page) {
-        const auto found = byPage.find(page);
-        if (found == byPage.end()) {
-            // Not tried: a worker stopped after a failure, and that failure is the result.
-            for (const auto& [failed, error] : byPage) {
-                if (!error.isEmpty())
-                    throw AppError(error);
-            }
-            break;
+        StagedPage& staged = byPage.at(page);
+        try {
+            staged.file->commit();
+        } catch (const AppError& error) {
+            throw AppError(splitFailure(error.message(), paths.size(), folder));
         }
-        if (!found->second.isEmpty())
-            throw AppError(found->second);
+        staged.file.reset();
         const QString target = joinPath(folder, splitPageName(base, page + 1));
         paths << target;
         if (written)
@@ -245,32 +342,16 @@ void mergePdfFiles(const QStringList& paths, const QString& target) {
     };
     // The sources are read and prepared on pool threads, in list order and a few ahead of the
     // one whose pages the main loop copies, so that only those are held at once.
-    constexpr size_t ahead = 2;
-    std::deque<QFuture<Opened>> opening;
-    qsizetype next = 0;
-    const auto openMore = [&] {
-        while (next < paths.size() && opening.size() <= ahead)
-            opening.push_back(QtConcurrent::run(open, paths[next++]));
-    };
-    // The workers read this frame's values: they are always waited for before leaving.
-    const auto stopOpening = qScopeGuard([&] {
-        for (QFuture<Opened>& future : opening)
-            future.cancel();
-        for (QFuture<Opened>& future : opening)
-            future.waitForFinished();
-    });
     pdf::PdfBuilder builder;
-    openMore();
-    while (!opening.empty()) {
-        Opened current = opening.front().result();
-        opening.pop_front();
-        openMore();
+    InOrder<Opened> opening(paths.size(), 3, [&](qsizetype index) { return open(paths[index]); });
+    while (!opening.done()) {
+        Opened current = opening.take();
         if (current.error)
             throw *current.error;
         for (qint64 page = 0; page < current.source->pageCount(); ++page)
             builder.copyPage(*current.source, page);
-        // The copies keep what they need of the source (its bytes, for the stream data read
-        // when saving); its parsed objects are taken apart now, on this thread, since copies
+        // The copies keep what they need of the source (its file, for the stream data read
+        // when writing); its parsed objects are taken apart now, on this thread, since copies
         // share small values with them.
         current.source.reset();
     }
@@ -301,26 +382,11 @@ void createPdfFromImageFiles(const QStringList& paths, const QString& target) {
     };
     // Enough images ahead that a slow one (a progressive JPEG checks several times slower
     // than a baseline one) does not leave the other workers idle behind it.
-    constexpr size_t ahead = 16;
-    std::deque<QFuture<Prepared>> pending;
-    qsizetype next = 0;
-    const auto startMore = [&] {
-        while (next < paths.size() && pending.size() < ahead)
-            pending.push_back(QtConcurrent::run(prepare, paths[next++]));
-    };
-    // The workers read this frame's values: they are always waited for before leaving.
-    const auto waitForWorkers = qScopeGuard([&] {
-        for (QFuture<Prepared>& future : pending)
-            future.cancel();
-        for (QFuture<Prepared>& future : pending)
-            future.waitForFinished();
-    });
+    InOrder<Prepared> pending(paths.size(), 16,
+                              [&](qsizetype index) { return prepare(paths[index]); });
     std::optional<pdf::ImagePdfWriter> writer;
-    startMore();
-    while (!pending.empty()) {
-        Prepared one = pending.front().result();
-        pending.pop_front();
-        startMore();
+    while (!pending.done()) {
+        Prepared one = pending.take();
         if (!one.image)
             throw AppError(one.error);
         if (!writer)

@@ -32,9 +32,11 @@ struct PdfFileInfo {
 PdfFileInfo readPdfInfo(const QString& path);
 
 // Writes every page of `path` to `folder`/<safe base name>_pagina_<n>.pdf, in page order, each
-// file whole and replacing one of the same name. Returns the paths written. On a failure the
-// files of the pages done before it remain. `written` (optional) is told each path once its
-// file is on disk.
+// file whole and replacing one of the same name. Returns the paths written. The page files are
+// made under temporary names and put in place only once every page is ready and `path` is
+// unchanged, so a failure (a full disk, a source changed while read) leaves the folder as it
+// was, and its message says that no file was created. `written` (optional) is told each path
+// once its file is in place.
 QStringList splitPdfFile(const QString& path, const QString& folder,
                          const std::function<void(const QString&)>& written = {});
 
@@ -43,9 +45,11 @@ QStringList splitPdfFile(const QString& path, const QString& folder,
 // of the document and nothing was written.
 qint64 extractPdfPages(const QString& path, const QString& selection, const QString& target);
 
-// Writes all pages of `paths`, in list order and page order, to `target`. Each source is read
-// from disk now. `target` is written only once the whole document is ready, and never when it
-// is one of the sources.
+// Writes all pages of `paths`, in list order and page order, to `target`. Sources are read from
+// their files as needed, the stream data while the output is written. `target` appears only
+// once the whole document is written, never when it is one of the sources, and never when a
+// source changed, shrank or went away while it was read (extractPdfPages and splitPdfFile
+// check the same).
 void mergePdfFiles(const QStringList& paths, const QString& target);
 
 // One A4 page per image, in list order. Pages are written as they are ready, under a temporary

@@ -4,12 +4,21 @@
 #include "support/image_fixtures.h"
 #include "support/pdf_fixtures.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace zorbel;
 using namespace zorbel::testing;
@@ -28,6 +37,8 @@ private Q_SLOTS:
     void protectedAndDamagedSourcesFailCleanly();
     void emptyPasswordAndRepairableSourcesAreRead();
     void readPdfInfoCountsPagesOrGivesZero();
+    void sourceChangedBeforeTheOutputIsInPlaceLeavesNothing_data();
+    void sourceChangedBeforeTheOutputIsInPlaceLeavesNothing();
 
 private:
     QTemporaryDir dir_;
@@ -278,6 +289,127 @@ void PdfEngineTest::readPdfInfoCountsPagesOrGivesZero() {
     QCOMPARE(missing.bytes, 0);
     QVERIFY2(missing.problem.startsWith(QStringLiteral("No se pudo leer el archivo no-existe.pdf")),
              qPrintable(missing.problem));
+}
+
+namespace {
+
+// Runs `work` while a second thread waits for the first temporary file the tools make in
+// `folder` and then applies `change`: by then the sources are open, and nothing is in place yet.
+// Returns whether the change was made.
+bool changeOnFirstTemporaryFile(const QString& folder, const std::function<void()>& change,
+                                const std::function<void()>& work) {
+    const int watch = inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CREATE) < 0)
+        return false;
+    std::atomic<bool> changed{false};
+    std::thread watcher([&] {
+        pollfd ready{watch, POLLIN, 0};
+        while (::poll(&ready, 1, 30000) > 0) {
+            alignas(inotify_event) char events[4096];
+            const ssize_t got = ::read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+                const QByteArray name(event->len ? event->name : "");
+                if (name == ".stop")
+                    return;
+                if (name.startsWith(".zorbel-")) {
+                    change();
+                    changed = true;
+                    return;
+                }
+            }
+        }
+    });
+    work();
+    // Wakes the watcher should the work have made no temporary file.
+    QFile stop(QDir(folder).filePath(QStringLiteral(".stop")));
+    if (stop.open(QIODevice::WriteOnly))
+        stop.close();
+    watcher.join();
+    QFile::remove(stop.fileName());
+    ::close(watch);
+    return changed;
+}
+
+} // namespace
+
+void PdfEngineTest::sourceChangedBeforeTheOutputIsInPlaceLeavesNothing_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("message");
+    const QString changed = QStringLiteral("El archivo grande.pdf cambió mientras se leía; vuelve "
+                                           "a intentarlo.");
+    for (const char* operation : {"merge", "split", "extract"}) {
+        QTest::addRow("%s, rewritten", operation) << operation << "rewritten" << changed;
+        QTest::addRow("%s, cut", operation) << operation << "cut" << changed;
+        QTest::addRow("%s, replaced", operation) << operation << "replaced" << changed;
+        QTest::addRow("%s, deleted", operation)
+            << operation << "deleted"
+            << "No se pudo leer el archivo grande.pdf: No existe el archivo o la carpeta";
+    }
+}
+
+// The sources are read while the output is written; one that changes in the meantime (written
+// over in place, cut, replaced by another file, deleted) fails the task with its reason, and
+// neither the output nor a temporary file is left.
+void PdfEngineTest::sourceChangedBeforeTheOutputIsInPlaceLeavesNothing() {
+    QFETCH(QString, operation);
+    QFETCH(QString, change);
+    QFETCH(QString, message);
+    QTemporaryDir work;
+    const QString source = QDir(work.path()).filePath(QStringLiteral("grande.pdf"));
+    QVERIFY(writeLargePdf(source, 8, 2 << 20));
+    // Last changed an hour ago, so that a change now has another time, however quick.
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                                 QFileDevice::FileModificationTime));
+    }
+    const QString small = write(QStringLiteral("pequeno.pdf"), makeTestPdf(2));
+    const QString folder = QDir(work.path()).filePath(QStringLiteral("salida"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString target = QDir(folder).filePath(QStringLiteral("resultado.pdf"));
+
+    const auto alter = [&] {
+        const QByteArray path = QFile::encodeName(source);
+        if (change == QLatin1String("rewritten")) {
+            const int fd = ::open(path.constData(), O_WRONLY);
+            const char junk[] = "XXXXXXXX";
+            const bool written = fd >= 0 && ::pwrite(fd, junk, 8, 4096) == 8;
+            if (fd >= 0)
+                ::close(fd);
+            QVERIFY(written);
+        } else if (change == QLatin1String("cut")) {
+            QVERIFY(::truncate(path.constData(), 3 << 20) == 0);
+        } else if (change == QLatin1String("replaced")) {
+            const QString other = source + QStringLiteral(".nuevo");
+            QVERIFY(QFile::copy(small, other));
+            QVERIFY(::rename(QFile::encodeName(other).constData(), path.constData()) == 0);
+        } else {
+            QVERIFY(::unlink(path.constData()) == 0);
+        }
+    };
+    QString error;
+    const bool changed = changeOnFirstTemporaryFile(folder, alter, [&] {
+        try {
+            if (operation == QLatin1String("merge"))
+                mergePdfFiles({source, small}, target);
+            else if (operation == QLatin1String("split"))
+                splitPdfFile(source, folder);
+            else
+                extractPdfPages(source, QStringLiteral("2-7"), target);
+        } catch (const AppError& failure) {
+            error = failure.message();
+        }
+    });
+    QVERIFY(changed);
+    QVERIFY2(error.startsWith(message), qPrintable(error));
+    if (operation == QLatin1String("split"))
+        QVERIFY2(error.endsWith(QStringLiteral(" No se creó ningún archivo.")), qPrintable(error));
+    const QStringList left = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QLatin1Char(' '))));
 }
 
 QTEST_GUILESS_MAIN(PdfEngineTest)

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@ private Q_SLOTS:
     void commandsPrintEachFileThenTotal();
     void failuresExitWithTheStatusText_data();
     void failuresExitWithTheStatusText();
+    void mergeLargerThanTheMemoryLimitSucceeds();
 
 private:
     QString harness_;
@@ -126,6 +128,24 @@ void PdfHarnessTest::failuresExitWithTheStatusText() {
     QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
     QVERIFY(run.out.isEmpty());
     QVERIFY(QDir(out).entryList(QDir::Files).isEmpty());
+}
+
+// Sources are read from their files as the output is written, never held whole: a merge of
+// 345 MB succeeds in a process limited to 256 MB of address space.
+void PdfHarnessTest::mergeLargerThanTheMemoryLimitSucceeds() {
+    QTemporaryDir work;
+    const QString source = QDir(work.path()).filePath(QStringLiteral("escaneado.pdf"));
+    QVERIFY(writeLargePdf(source, 55, 2 << 20));
+    const QString out = QDir(work.path()).filePath(QStringLiteral("unido"));
+    const ToolRun run = runTool(
+        QStringLiteral("bash"),
+        {QStringLiteral("-c"), QStringLiteral("ulimit -v 262144 && exec \"$0\" \"$@\""), harness_,
+         QStringLiteral("pdf-merge"), QStringLiteral("--out-dir"), out, source, source, source},
+        120000);
+    QVERIFY2(run.exitCode == 0, run.err.constData());
+    const QString merged = QString::fromUtf8(run.out).section(QLatin1Char('\n'), 0, 0);
+    QCOMPARE(pdfPageCount(merged), 165);
+    QVERIFY(QFileInfo(merged).size() > 3 * QFileInfo(source).size() - 4096);
 }
 
 QTEST_GUILESS_MAIN(PdfHarnessTest)
