@@ -12,7 +12,7 @@
 #include "modules/compress/compress_session.h"
 #include "modules/pdf/pdf_session.h"
 #include "modules/qr/qr_session.h"
-#include "modules/snip/snip_editor_view.h"
+#include "modules/snip/snip_edit_session.h"
 #include "modules/snip/snip_screen.h"
 #include "modules/snip/snip_session.h"
 #include "platform/files.h"
@@ -140,7 +140,7 @@ int main(int argc, char** argv) {
     if (!waitFor([&] { return window.isVisible(); }, 10000))
         fail(QStringLiteral("La ventana no se mostró."));
     SnipSession& capture = *snip->session();
-    SnipEditor& editor = *snip->editor();
+    SnipEditSession& editor = capture.edit();
     capture.state.outputFolder = snipOut;
 
     CompressSession compress;
