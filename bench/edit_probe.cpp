@@ -10,9 +10,12 @@
 #include "app/theme.h"
 #include "imaging/codec.h"
 #include "modules/snip/annotation_tools.h"
+#include "modules/snip/snip_edit_session.h"
 #include "modules/snip/snip_editor_ops.h"
 #include "modules/snip/snip_editor_view.h"
+#include "modules/snip/snip_editor_widgets.h"
 #include "platform/memory.h"
+#include "platform/platform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -46,6 +49,15 @@ QImage desktop() {
     return image;
 }
 
+// Answers every label prompt at once, as a user who types the same label each time.
+class FixedTextPrompt final : public TextPrompt {
+public:
+    std::optional<QString> askText(const QPointer<QWidget>&, const QString&, const QString&,
+                                   const QString&) override {
+        return QStringLiteral("Paso 1: revisar");
+    }
+};
+
 void pump(int ms) {
     QElapsedTimer clock;
     clock.start();
@@ -63,9 +75,10 @@ int main(int argc, char** argv) {
     theme::apply(app);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
 
-    SnipScreenState state;
-    SnipEditor editor(state);
-    editor.setTextPrompt([](QWidget*) { return QStringLiteral("Paso 1: revisar"); });
+    Platform::setTextPrompt(std::make_unique<FixedTextPrompt>());
+    SnipSessionState state;
+    SnipEditSession edit(state);
+    SnipEditorView editor(edit);
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
     layout->addWidget(editor.toolBar());
@@ -78,14 +91,12 @@ int main(int argc, char** argv) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 
     const QImage capture = desktop();
-    state.editImage = capture;
-    state.previewBytes = imaging::encodePng(capture);
-    editor.captureReplaced();
+    edit.startEditing(capture, imaging::encodePng(capture));
     pump(200);
 
-    QWidget* preview = editor.preview();
+    EditorPreview* preview = editor.preview();
     const auto at = [&](QPointF pixel) {
-        return snipedit::toCanvas(pixel, *state.previewRect, state.editImage->size());
+        return snipedit::toCanvas(pixel, *preview->previewRect(), edit.editImage->size());
     };
     // Every tool of the table, drag tools first, then click tools, then those that ask for a
     // text; each with a typical gesture, then highlight and blur again over the whole image as
@@ -121,20 +132,20 @@ int main(int argc, char** argv) {
             cases.append(
                 {QString::fromLatin1(name) + QStringLiteral("-all"), tool, {0, 0}, {1919, 1079}});
     for (const Case& c : cases) {
-        editor.selectTool(c.tool->id);
+        edit.selectTool(c.tool->id);
         pump(250); // the click on the tool button, a moment before the gesture
         for (int run = 0; run < runs; ++run) {
             const QPointF shift(run % 5, run % 7);
             QElapsedTimer clock;
             if (c.tool->editsOnPress()) {
                 clock.start();
-                editor.pointerPressed(at(c.a + shift));
+                preview->pointerPressed(at(c.a + shift));
             } else {
-                editor.pointerPressed(at(c.a + shift));
-                editor.pointerMoved(at(c.a + shift) + QPointF(20, 20));
-                editor.pointerMoved(at(c.b - shift));
+                preview->pointerPressed(at(c.a + shift));
+                preview->pointerMoved(at(c.a + shift) + QPointF(20, 20));
+                preview->pointerMoved(at(c.b - shift));
                 clock.start();
-                editor.pointerReleased();
+                preview->pointerReleased();
             }
             preview->repaint();
             std::printf("tool=%s ms=%.3f\n", qPrintable(c.name),
@@ -145,9 +156,9 @@ int main(int argc, char** argv) {
     }
     QElapsedTimer clock;
     clock.start();
-    const QByteArray png = imaging::encodePng(*state.editImage);
+    const QByteArray png = imaging::encodePng(*edit.editImage);
     std::printf("png_encode_ms=%.3f\n", double(clock.nsecsElapsed()) / 1e6);
-    while (editor.backgroundWorkPending())
+    while (edit.backgroundWorkPending())
         pump(20);
     return png.isEmpty() ? 1 : 0;
 }

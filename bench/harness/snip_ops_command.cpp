@@ -1,12 +1,13 @@
-// zorbel-bench snip-ops: burns annotations into an image exactly as the Snip editor does and
-// writes the result into the Snip folder's naming scheme, for checks on images of any size.
+// zorbel-bench snip-ops: burns annotations into an image through the Snip editor's own edit
+// session, each operation as the gesture that makes it in the editor, and writes the result
+// into the Snip folder's naming scheme, for checks on images of any size.
 
 #include "bench/harness/commands.h"
 
 #include "imaging/codec.h"
 #include "models/app_error.h"
 #include "modules/snip/annotation_tools.h"
-#include "modules/snip/snip_editor_ops.h"
+#include "modules/snip/snip_edit_session.h"
 #include "modules/snip/snip_files.h"
 #include "platform/files.h"
 
@@ -139,19 +140,29 @@ int runSnipOpsCommand(const QStringList& args) {
     QElapsedTimer clock;
     clock.start();
     try {
-        QImage image = readImage(input);
-        int nextNumber = 1;
-        for (Operation& op : operations) {
-            if (op.tool->gesture == snipedit::Gesture::clickThenText) {
-                // Like the editor's dialog: surrounding blanks go, a blank text adds nothing.
-                op.edit.text = snipedit::labelText(op.edit.text);
-                if (op.edit.text.isEmpty())
-                    continue;
+        const QImage image = readImage(input);
+        SnipSessionState shared;
+        SnipEditSession session(shared);
+        // The capture's PNG bytes only matter to a preview, which there is none of here.
+        session.startEditing(image, {});
+        for (const Operation& op : operations) {
+            session.selectTool(op.tool->id);
+            switch (op.tool->gesture) {
+            case snipedit::Gesture::click:
+                session.beginGesture(op.edit.a);
+                session.endGesture();
+                break;
+            case snipedit::Gesture::clickThenText:
+                session.addText(op.edit.a, op.edit.text);
+                break;
+            case snipedit::Gesture::drag:
+                session.beginGesture(op.edit.a);
+                session.moveGesture(op.edit.b);
+                session.endGesture();
+                break;
             }
-            op.tool->apply(image, op.edit, nextNumber);
         }
-        const QString path = writePng(imaging::encodePng(image), outDir);
-        printLine(path);
+        printLine(writeImagePng(*session.editImage, outDir).path);
     } catch (const AppError& error) {
         printError(QStringLiteral("Error: ") + error.message());
         return 1;

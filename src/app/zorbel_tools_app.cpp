@@ -6,6 +6,7 @@
 #include "app/theme.h"
 #include "app/window_placement.h"
 #include "components/page_stack.h"
+#include "components/text_prompt_dialog.h"
 #include "layout/app_shell.h"
 #include "platform/file_dialogs_widget.h"
 #include "platform/platform.h"
@@ -25,11 +26,12 @@ namespace zorbel {
 
 namespace {
 
-// The real back-ends of the dialogs, user folders, preferences store, URL launching and
-// file manager (the window manager comes with the main window).
+// The real back-ends of the dialogs, the text prompt, user folders, preferences store, URL
+// launching and file manager (the window manager comes with the main window).
 std::vector<BackEndRegistration> systemBackEnds() {
     return {
         {"file_dialogs", [] { Platform::setDialogs(std::make_unique<NativeFileDialogs>()); }},
+        {"text_prompt", [] { Platform::setTextPrompt(std::make_unique<DialogTextPrompt>()); }},
         {"user_folders",
          [] { Platform::setUserFolders(std::make_unique<EnvironmentUserFolders>()); }},
         {"preferences",

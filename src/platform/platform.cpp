@@ -9,6 +9,7 @@ namespace zorbel {
 namespace {
 struct Registry {
     std::unique_ptr<FileDialogs> dialogs;
+    std::unique_ptr<TextPrompt> textPrompt;
     std::unique_ptr<PreferencesStore> preferences;
     std::unique_ptr<UserFolders> userFolders;
     std::unique_ptr<UrlLauncher> urlLauncher;
@@ -31,6 +32,9 @@ template <typename T> T& require(const std::unique_ptr<T>& backEnd, const char* 
 
 FileDialogs& Platform::dialogs() {
     return require(registry().dialogs, "El selector de archivos");
+}
+TextPrompt& Platform::textPrompt() {
+    return require(registry().textPrompt, "La ventana para escribir texto");
 }
 PreferencesStore& Platform::preferences() {
     return require(registry().preferences, "El almacén de preferencias");
@@ -60,6 +64,9 @@ bool Platform::hasGlobalHotkey() {
 
 void Platform::setDialogs(std::unique_ptr<FileDialogs> backEnd) {
     registry().dialogs = std::move(backEnd);
+}
+void Platform::setTextPrompt(std::unique_ptr<TextPrompt> backEnd) {
+    registry().textPrompt = std::move(backEnd);
 }
 void Platform::setPreferences(std::unique_ptr<PreferencesStore> backEnd) {
     registry().preferences = std::move(backEnd);

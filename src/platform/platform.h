@@ -4,6 +4,7 @@
 #include "platform/file_manager.h"
 #include "platform/global_hotkey.h"
 #include "platform/preferences_store.h"
+#include "platform/text_prompt.h"
 #include "platform/url_launcher.h"
 #include "platform/user_folders.h"
 #include "platform/window_manager.h"
@@ -20,6 +21,7 @@ namespace zorbel {
 class Platform {
 public:
     static FileDialogs& dialogs();
+    static TextPrompt& textPrompt();
     static PreferencesStore& preferences();
     static UserFolders& userFolders();
     static UrlLauncher& urlLauncher();
@@ -30,6 +32,7 @@ public:
     static bool hasGlobalHotkey();
 
     static void setDialogs(std::unique_ptr<FileDialogs> backEnd);
+    static void setTextPrompt(std::unique_ptr<TextPrompt> backEnd);
     static void setPreferences(std::unique_ptr<PreferencesStore> backEnd);
     static void setUserFolders(std::unique_ptr<UserFolders> backEnd);
     static void setUrlLauncher(std::unique_ptr<UrlLauncher> backEnd);

@@ -15,6 +15,7 @@
 #include "modules/pdf/pdf_session.h"
 #include "modules/qr/qr_screen.h"
 #include "modules/snip/snip_editor_view.h"
+#include "modules/snip/snip_editor_widgets.h"
 #include "modules/snip/snip_screen.h"
 #include "platform/fonts.h"
 #include "screens/help_screen.h"
@@ -396,7 +397,8 @@ void ScreenFitTest::shortcutsPressTheirButtons() {
     if (auto* pdf = qobject_cast<PdfScreen*>(screen); pdf && keys[0].key() == Qt::Key_Return)
         focus = screen->findChild<QLineEdit*>();
     if (auto* snip = qobject_cast<SnipScreen*>(screen)) {
-        focus = inEditor ? snip->editor()->preview() : snip->newCaptureButton();
+        focus =
+            inEditor ? static_cast<QWidget*>(snip->editor()->preview()) : snip->newCaptureButton();
     }
     focus->setFocus(Qt::MouseFocusReason);
     QTRY_COMPARE(QApplication::focusWidget(), focus);

@@ -88,6 +88,7 @@ FakePlatform::FakePlatform() {
     auto urls = std::make_unique<FakeUrlLauncher>();
     auto files = std::make_unique<FakeFileManager>();
     auto pickers = std::make_unique<FakeFileDialogs>();
+    auto prompt = std::make_unique<FakeTextPrompt>();
     auto windows = std::make_unique<FakeWindowManager>();
     auto hotkey = std::make_unique<FakeGlobalHotkey>();
     preferences = prefs.get();
@@ -95,6 +96,7 @@ FakePlatform::FakePlatform() {
     urlLauncher = urls.get();
     fileManager = files.get();
     dialogs = pickers.get();
+    textPrompt = prompt.get();
     windowManager = windows.get();
     globalHotkey = hotkey.get();
     Platform::setPreferences(std::move(prefs));
@@ -102,6 +104,7 @@ FakePlatform::FakePlatform() {
     Platform::setUrlLauncher(std::move(urls));
     Platform::setFileManager(std::move(files));
     Platform::setDialogs(std::move(pickers));
+    Platform::setTextPrompt(std::move(prompt));
     Platform::setWindowManager(std::move(windows));
     Platform::setGlobalHotkey(std::move(hotkey));
 }

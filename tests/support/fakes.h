@@ -3,7 +3,11 @@
 #include "platform/platform.h"
 
 #include <QHash>
+#include <QList>
 #include <QStringList>
+
+#include <functional>
+#include <optional>
 
 namespace zorbel::testing {
 
@@ -56,6 +60,24 @@ public:
     QString lastInitialFolder;
     QString lastConfirmText;
     QPointer<QWidget> lastParent; // of the last dialog asked for
+};
+
+// A text prompt without a dialog: answers with `answers` in order (nothing once they are used
+// up) and records what it was asked.
+class FakeTextPrompt final : public TextPrompt {
+public:
+    std::optional<QString> askText(const QPointer<QWidget>& parent, const QString& title,
+                                   const QString& hint, const QString& confirmText) override {
+        lastParent = parent;
+        asked << QStringList{title, hint, confirmText};
+        if (onAsk)
+            onAsk();
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    }
+    QList<std::optional<QString>> answers;
+    QList<QStringList> asked;     // title, hint, confirm text of each question
+    std::function<void()> onAsk;  // runs while the prompt is "open"
+    QPointer<QWidget> lastParent; // of the last question
 };
 
 // A window without a window system: records every call and keeps the state the calls imply.
@@ -145,6 +167,7 @@ struct FakePlatform {
     FakeUrlLauncher* urlLauncher;
     FakeFileManager* fileManager;
     FakeFileDialogs* dialogs;
+    FakeTextPrompt* textPrompt;
     FakeWindowManager* windowManager;
     FakeGlobalHotkey* globalHotkey;
 };

@@ -6,7 +6,7 @@
 //                                              reads it back and compares it byte for byte
 // Exits 0 on success, 1 with a message on stderr otherwise.
 
-#include "services/win32_screen_capture.h"
+#include "platform/win32_screen_capture.h"
 
 #include <windows.h>
 

@@ -8,33 +8,15 @@
 # Usage: wine_capture.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 
-if [[ $# -ne 2 ]]; then
-  echo "usage: $0 SOURCE_DIR BUILD_DIR" >&2
-  exit 2
-fi
-source_dir=$1
-build_dir=$2
-# shellcheck source=scripts/lib/commands.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/commands.sh"
-work=$build_dir/wine
 # shellcheck source=tests/wine/wine_lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh"
-require_commands "$compiler" "$wine" "$wineserver" Xvfb xrandr import convert cmp || exit 2
-
-cleanup() {
-  local status=$?
-  trap - EXIT
-  stop_wine
-  exit "$status"
-}
-trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh" wine xrandr import convert cmp -- "$@"
 
 # 1. The Qt-free capture code and the driver, for Windows.
 driver=$work/capture-driver.exe
 build_windows_driver "$driver" "capture code" "$source_dir/tests/wine/capture_driver.cpp" \
-  "$source_dir/src/services/win32_screen_capture.cpp" "$source_dir/src/platform/win32api.cpp" \
+  "$source_dir/src/platform/win32_screen_capture.cpp" "$source_dir/src/platform/win32api.cpp" \
   "$source_dir/src/platform/win32api_windows.cpp" -- "$source_dir/src/platform/win32api.h" \
-  "$source_dir/src/services/win32_screen_capture.h" "$source_dir/src/models/virtual_screen_info.h"
+  "$source_dir/src/platform/win32_screen_capture.h" "$source_dir/src/models/virtual_screen_info.h"
 
 # 2. A private X display, two monitors wide.
 start_wine_display 2560x1024x24

@@ -8,29 +8,17 @@
 # Usage: wine_hotkey.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 
-if [[ $# -ne 2 ]]; then
-  echo "usage: $0 SOURCE_DIR BUILD_DIR" >&2
-  exit 2
-fi
-source_dir=$1
-build_dir=$2
-# shellcheck source=scripts/lib/commands.sh
-source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/lib/commands.sh"
-work=$build_dir/wine-hotkey
 # shellcheck source=tests/wine/wine_lib.sh
-source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh"
-require_commands "$compiler" "$wine" "$wineserver" Xvfb || exit 2
+source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh" wine-hotkey -- "$@"
 hold_pid=
 
-cleanup() {
-  local status=$?
-  trap - EXIT
+# Run on exit by the library, before it ends Wine and the display.
+wine_test_cleanup() {
   rm -f "$work/held"
-  [[ -n $hold_pid ]] && { wait "$hold_pid" 2>/dev/null || true; }
-  stop_wine
-  exit "$status"
+  if [[ -n $hold_pid ]]; then
+    wait "$hold_pid" 2>/dev/null || true
+  fi
 }
-trap cleanup EXIT
 
 # 1. The Qt-free capture-key code and the driver, for Windows.
 driver=$work/hotkey-driver.exe

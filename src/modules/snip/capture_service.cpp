@@ -2,7 +2,7 @@
 
 #include "imaging/codec.h"
 #include "models/app_error.h"
-#include "services/win32_screen_capture.h"
+#include "platform/win32_screen_capture.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
 #include "modules/snip/clipboard_export.h"
 
 #include "models/app_error.h"
-#include "services/win32_screen_capture.h"
+#include "platform/win32_screen_capture.h"
 
 #include <QtEndian>
 

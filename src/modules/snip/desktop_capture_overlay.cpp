@@ -1,5 +1,6 @@
 #include "modules/snip/desktop_capture_overlay.h"
 
+#include "services/jobs.h"
 #include "theme/theme.h"
 
 #include <QFontMetrics>
@@ -10,7 +11,6 @@
 #include <QPainterPath>
 #include <QRegion>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
@@ -49,12 +49,12 @@ OverlayPictures prepareOverlayPictures(const QImage& frozen) {
         veilTable[c] = quint8((c * (255 - veil) + 127) / 255);
         dimTable[c] = quint8((veilTable[c] * (255 - dim) + 127) / 255);
     }
-    // In bands over the pool's threads: the window is waiting meanwhile, the cores are idle.
+    // In bands over the fan-out pool's threads: the window is waiting meanwhile, the cores are
+    // idle.
     const int bandHeight = 64;
-    QList<int> bands;
-    for (int top = 0; top < source.height(); top += bandHeight)
-        bands << top;
-    QtConcurrent::blockingMap(bands, [&](int top) {
+    const qsizetype bands = (source.height() + bandHeight - 1) / bandHeight;
+    JobRunner::forEach(JobPool::fanout, bands, [&](qsizetype band) {
+        const int top = int(band) * bandHeight;
         const int bottom = std::min(top + bandHeight, source.height());
         for (int y = top; y < bottom; ++y) {
             const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
@@ -92,12 +92,13 @@ void DesktopCaptureOverlay::setPictures(OverlayPictures pictures) {
     update();
 }
 
-void DesktopCaptureOverlay::setPictures(QFuture<OverlayPictures> pending) {
-    connect(&pending_, &QFutureWatcher<OverlayPictures>::finished, this, [this] {
-        if (pending_.future().resultCount() > 0)
-            setPictures(pending_.result());
-    });
-    pending_.setFuture(pending);
+void DesktopCaptureOverlay::composePictures() {
+    JobRunner::run(
+        JobPool::cpu, this, [frozen = frozen_] { return prepareOverlayPictures(frozen); },
+        [this](OverlayPictures pictures) { setPictures(std::move(pictures)); },
+        [](const std::exception_ptr&) {
+            // Without the pictures the frames are painted layer by layer, as before they came.
+        });
 }
 
 // The same layers as the composed pictures, painted one over the other.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QFuture>
-#include <QFutureWatcher>
 #include <QImage>
 #include <QPointF>
 #include <QRectF>
@@ -16,7 +14,7 @@ namespace zorbel {
 // The frozen desktop with its layers already composed: the 18 % veil over the whole picture,
 // and the veil plus the 36 % dimming that lies outside a selection. Composing them once keeps
 // every frame of a drag to two picture copies, whatever the size of the desktop. Pure image
-// work: it may run on a worker thread while the window is being prepared.
+// work, spread in bands over the job runner's fan-out pool; it may itself run in a job.
 struct OverlayPictures {
     QImage veiled;
     QImage dimmed;
@@ -40,7 +38,9 @@ public:
     // Pictures composed ahead of time for this frozen desktop. Until they are there, frames
     // are painted layer by layer from the frozen desktop itself, so the overlay never waits.
     void setPictures(OverlayPictures pictures);
-    void setPictures(QFuture<OverlayPictures> pending);
+    // Composes the pictures in a job on the runner's CPU pool; they are set when they arrive,
+    // if the overlay still exists.
+    void composePictures();
     bool hasPictures() const { return !pictures_.veiled.isNull(); }
 
     // State.
@@ -79,7 +79,6 @@ private:
 
     QImage frozen_;
     OverlayPictures pictures_;
-    QFutureWatcher<OverlayPictures> pending_;
     std::function<void()> onCancel_;
     SelectedCallback onSelected_;
     std::optional<QPointF> pressedAt_;

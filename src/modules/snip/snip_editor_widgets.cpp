@@ -1,18 +1,15 @@
 #include "modules/snip/snip_editor_widgets.h"
 
-#include "components/buttons.h"
 #include "modules/snip/annotation_tools.h"
+#include "modules/snip/snip_edit_session.h"
 #include "modules/snip/snip_editor_ops.h"
-#include "modules/snip/snip_editor_view.h"
 #include "theme/theme.h"
 
-#include <QHBoxLayout>
-#include <QLineEdit>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include <QStyleHints>
 
 namespace zorbel {
 
@@ -30,21 +27,38 @@ void SelectionPainter::paint(QPainter& painter) const {
     painter.restore();
 }
 
-EditorPreview::EditorPreview(SnipScreenState& state, SnipEditor& editor, QWidget* parent)
-    : QWidget(parent), state_(state), editor_(editor) {
+EditorPreview::EditorPreview(SnipEditSession& edit, QWidget* parent)
+    : QWidget(parent), edit_(edit) {
     setMinimumHeight(theme::snipPreviewMinimumHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    connect(&edit_, &SnipEditSession::imageEdited, this, &EditorPreview::imageEdited);
+    connect(&edit_, &SnipEditSession::imageReplaced, this, &EditorPreview::imageReplaced);
+    connect(&edit_, &SnipEditSession::changed, this, [this] {
+        relayout();
+        update();
+    });
+    connect(&edit_, &SnipEditSession::dragMoved, this, qOverload<>(&QWidget::update));
+}
+
+bool EditorPreview::showsImage() const {
+    return edit_.editImage && edit_.previewBytes && previewRect_;
+}
+
+std::optional<QPointF> EditorPreview::imagePointAt(QPointF position) const {
+    if (!edit_.editImage || !previewRect_)
+        return std::nullopt;
+    return snipedit::toImagePoint(position, *previewRect_, edit_.editImage->size());
 }
 
 void EditorPreview::relayout() {
     // The panel's inside, within its 1-pixel border.
     const QRectF inner = QRectF(rect()).adjusted(1, 1, -1, -1);
-    if (state_.editImage && !state_.editImage->isNull() && !inner.isEmpty())
-        state_.previewRect =
-            snipedit::calculateContainedRect(QSizeF(state_.editImage->size()), inner.size())
+    if (edit_.editImage && !edit_.editImage->isNull() && !inner.isEmpty())
+        previewRect_ =
+            snipedit::calculateContainedRect(QSizeF(edit_.editImage->size()), inner.size())
                 .translated(inner.topLeft());
     else
-        state_.previewRect.reset();
+        previewRect_.reset();
 }
 
 void EditorPreview::resizeEvent(QResizeEvent* event) {
@@ -78,9 +92,9 @@ void EditorPreview::renderPart(const QRegion& clip) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(box, theme::color(theme::snipPreviewFill));
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        if (state_.editImage && state_.previewBytes && state_.previewRect && !display_.isNull()) {
+        if (showsImage() && !display_.isNull()) {
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawImage(*state_.previewRect, display_);
+            painter.drawImage(*previewRect_, display_);
         }
     }
     // Outside the rounded outline the panel stays transparent; only the corners can be there,
@@ -102,11 +116,11 @@ void EditorPreview::renderPart(const QRegion& clip) {
 }
 
 void EditorPreview::updateDisplay(const QRegion& imageRegion) {
-    if (!state_.editImage || state_.editImage->isNull()) {
+    if (!edit_.editImage || edit_.editImage->isNull()) {
         display_ = QImage();
         return;
     }
-    const QImage& source = *state_.editImage;
+    const QImage& source = *edit_.editImage;
     QRegion region = imageRegion;
     if (display_.size() != source.size()) {
         display_ = QImage(source.size(), QImage::Format_ARGB32_Premultiplied);
@@ -123,9 +137,9 @@ void EditorPreview::render() {
     const QSize pixels = (QSizeF(size()) * ratio).toSize();
     if (pixels.isEmpty())
         return; // not laid out yet
-    const bool showsImage = state_.editImage && state_.previewBytes && state_.previewRect;
-    const qint64 key = showsImage ? state_.editImage->cacheKey() : 0;
-    const QRectF shown = showsImage ? *state_.previewRect : QRectF();
+    const bool showing = showsImage();
+    const qint64 key = showing ? edit_.editImage->cacheKey() : 0;
+    const QRectF shown = showing ? *previewRect_ : QRectF();
     const bool geometryChanged =
         panel_.size() != pixels || panel_.devicePixelRatio() != ratio || renderedRect_ != shown;
     if (geometryChanged) {
@@ -135,13 +149,13 @@ void EditorPreview::render() {
     const bool whole =
         geometryChanged || wholeImageStale_ || (key != renderedKey_ && pendingRegion_.isEmpty());
     if (whole) {
-        updateDisplay(showsImage ? QRegion(state_.editImage->rect()) : QRegion());
+        updateDisplay(showing ? QRegion(edit_.editImage->rect()) : QRegion());
         renderPart(QRegion(rect()));
     } else if (key != renderedKey_) {
         updateDisplay(pendingRegion_);
         // Each edited box's place in the panel, widened by the reach of the smooth scaling
         // filter, so that every panel pixel that samples an edited one is redrawn.
-        const QSize imageSize = state_.editImage->size();
+        const QSize imageSize = edit_.editImage->size();
         const double reach = 2 + 2 * shown.width() / imageSize.width();
         QRegion clip;
         for (const QRect& box : pendingRegion_) {
@@ -165,15 +179,15 @@ void EditorPreview::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), panel_);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!state_.editImage || !state_.previewBytes || !state_.previewRect) {
+    if (!showsImage()) {
         painter.setPen(theme::color(theme::snipPreviewPlaceholder));
         painter.drawText(rect(), Qt::AlignCenter,
                          QStringLiteral("Aquí se mostrará la vista previa de la captura"));
-    } else if (state_.dragStart && state_.dragCurrent) {
+    } else if (edit_.dragStart && edit_.dragCurrent) {
         painter.save();
         painter.setClipPath(panelPath());
-        SelectionPainter{*state_.dragStart, *state_.dragCurrent, *state_.previewRect,
-                         state_.editImage->size(), state_.tool}
+        SelectionPainter{*edit_.dragStart, *edit_.dragCurrent, *previewRect_,
+                         edit_.editImage->size(), edit_.tool}
             .paint(painter);
         painter.restore();
     }
@@ -182,48 +196,49 @@ void EditorPreview::paintEvent(QPaintEvent*) {
     painter.drawPath(panelPath());
 }
 
+void EditorPreview::pointerPressed(QPointF position) {
+    pressPosition_.reset();
+    if (snipedit::annotationTool(edit_.tool).editsOnPress()) {
+        if (const auto p = imagePointAt(position))
+            edit_.beginGesture(*p);
+        return;
+    }
+    pressPosition_ = position;
+}
+
+void EditorPreview::pointerMoved(QPointF position) {
+    if (pressPosition_) {
+        if (!snipedit::isDrag(*pressPosition_, position,
+                              QGuiApplication::styleHints()->startDragDistance()))
+            return;
+        const auto start = imagePointAt(*pressPosition_);
+        pressPosition_.reset();
+        if (!start)
+            return; // a drag that starts outside the image sets no start point
+        edit_.beginGesture(*start);
+    }
+    if (const auto p = imagePointAt(position))
+        edit_.moveGesture(*p);
+}
+
+void EditorPreview::pointerReleased() {
+    pressPosition_.reset();
+    edit_.endGesture();
+}
+
 void EditorPreview::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        editor_.pointerPressed(event->position());
+        pointerPressed(event->position());
 }
 
 void EditorPreview::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton)
-        editor_.pointerMoved(event->position());
+        pointerMoved(event->position());
 }
 
 void EditorPreview::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
-        editor_.pointerReleased();
-}
-
-TextLabelDialog::TextLabelDialog(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Agregar texto"));
-    setModal(true);
-    auto* layout = new QVBoxLayout(this);
-    field_ = new QLineEdit(this);
-    field_->setPlaceholderText(QStringLiteral("Escribe el texto"));
-    field_->setMinimumWidth(320);
-    layout->addWidget(field_);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    cancel_ = makeOutlinedButton(QStringLiteral("Cancelar"), {}, this);
-    add_ = makeFilledButton(QStringLiteral("Agregar"), {}, this);
-    cancel_->setAutoDefault(false);
-    add_->setDefault(true);
-    buttons->addWidget(cancel_);
-    buttons->addWidget(add_);
-    layout->addLayout(buttons);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(add_, &QPushButton::clicked, this, &QDialog::accept);
-    field_->setFocus();
-}
-
-std::optional<QString> TextLabelDialog::ask(QWidget* parent) {
-    TextLabelDialog dialog(parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return snipedit::labelText(dialog.field()->text());
+        pointerReleased();
 }
 
 } // namespace zorbel

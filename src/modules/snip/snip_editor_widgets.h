@@ -1,8 +1,7 @@
 #pragma once
 
-#include "modules/snip/snip_state.h"
+#include "modules/snip/annotation_tools.h"
 
-#include <QDialog>
 #include <QImage>
 #include <QPainterPath>
 #include <QPointF>
@@ -13,13 +12,11 @@
 
 #include <optional>
 
-class QLineEdit;
 class QPainter;
-class QPushButton;
 
 namespace zorbel {
 
-class SnipEditor;
+class SnipEditSession;
 
 // The live outline of the drag under way, drawn over the preview by the tool's own preview in
 // the theme's colours (white outlines, a translucent yellow fill). Points are image pixels;
@@ -35,8 +32,10 @@ struct SelectionPainter {
 };
 
 // The preview panel: the edit image fitted into a dark bordered panel, or a hint while there
-// is none. It keeps the state's previewRect up to date with its layout and hands pointer input
-// to the editor; it draws the image itself, so an edit shows without any re-encoding.
+// is none. It keeps where the image lies (previewRect) up to date with its layout and forwards
+// the pointer to the edit session in image pixels: a click tool's press at once, a drag once
+// the pointer has moved the platform's drag distance, then its moves inside the image and its
+// release. It draws the image itself, so an edit shows without any re-encoding.
 // The scaled image is kept in a panel-sized picture; an edit redraws only the part of it that
 // covers the edited pixels, and a drag repaints from it without scaling anything. The scaling
 // draws from a premultiplied copy of the image, kept up to date box by box, because scaling
@@ -44,7 +43,13 @@ struct SelectionPainter {
 class EditorPreview final : public QWidget {
     Q_OBJECT
 public:
-    EditorPreview(SnipScreenState& state, SnipEditor& editor, QWidget* parent = nullptr);
+    // `edit` must outlive the panel.
+    explicit EditorPreview(SnipEditSession& edit, QWidget* parent = nullptr);
+
+    // Where the image lies in the panel; nothing without an image or before the first layout.
+    const std::optional<QRectF>& previewRect() const { return previewRect_; }
+    // The image pixel under a panel position, or nothing outside the image.
+    std::optional<QPointF> imagePointAt(QPointF position) const;
 
     // Recomputes previewRect for the current size and image.
     void relayout();
@@ -52,6 +57,11 @@ public:
     void imageEdited(const QRegion& imageRegion);
     // The edit image was replaced or changed as a whole.
     void imageReplaced() { wholeImageStale_ = true; }
+
+    // Pointer input in panel coordinates (the mouse handlers forward to these).
+    void pointerPressed(QPointF position);
+    void pointerMoved(QPointF position);
+    void pointerReleased();
 
     // The panel as last rendered: fill and scaled image, without outline or border (tests).
     const QImage& renderedPanel();
@@ -70,9 +80,11 @@ private:
     void renderPart(const QRegion& clip);
     // Copies these pixels of the edit image into the display copy.
     void updateDisplay(const QRegion& imageRegion);
+    bool showsImage() const;
 
-    SnipScreenState& state_;
-    SnipEditor& editor_;
+    SnipEditSession& edit_;
+    std::optional<QRectF> previewRect_;
+    std::optional<QPointF> pressPosition_; // a drag tool's press, until the drag starts
     // The edit image in the premultiplied format that smooth scaling draws fastest from.
     QImage display_;
     QImage panel_;
@@ -80,26 +92,6 @@ private:
     qint64 renderedKey_ = 0;
     bool wholeImageStale_ = true;
     QRegion pendingRegion_; // image pixels edited since the last render
-};
-
-// The "Agregar texto" dialog: one line of text, "Cancelar" and "Agregar".
-class TextLabelDialog final : public QDialog {
-    Q_OBJECT
-public:
-    explicit TextLabelDialog(QWidget* parent = nullptr);
-
-    // Shows the dialog modally: the entered text without surrounding blanks after "Agregar",
-    // nothing after "Cancelar" or any other way of closing it.
-    static std::optional<QString> ask(QWidget* parent);
-
-    QLineEdit* field() const { return field_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    QPushButton* addButton() const { return add_; }
-
-private:
-    QLineEdit* field_;
-    QPushButton* cancel_;
-    QPushButton* add_;
 };
 
 } // namespace zorbel

@@ -1,5 +1,6 @@
 #include "modules/snip/snip_files.h"
 
+#include "imaging/codec.h"
 #include "platform/files.h"
 #include "services/app_settings_service.h"
 
@@ -35,6 +36,13 @@ QString writePng(const QByteArray& pngBytes, const QString& folder,
     }
     writeFileAtomically(path, pngBytes);
     return path;
+}
+
+WrittenPng writeImagePng(const QImage& image, const QString& folder) {
+    WrittenPng written;
+    written.bytes = imaging::encodePng(image);
+    written.path = writePng(written.bytes, folder);
+    return written;
 }
 
 } // namespace zorbel

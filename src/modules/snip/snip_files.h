@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QImage>
 #include <QString>
 
 #include <chrono>
@@ -20,5 +21,13 @@ QString snipFileName(const QDateTime& localTime, int microsecondsWithinMilliseco
 // failures raise AppError with the system's description.
 QString writePng(const QByteArray& pngBytes, const QString& folder,
                  const std::function<std::chrono::system_clock::time_point()>& now = {});
+
+// An image written by writePng: the PNG bytes it was encoded to and the file's full path.
+struct WrittenPng {
+    QByteArray bytes;
+    QString path;
+};
+// Encodes the image as PNG and writes it with writePng. Raises what they raise.
+WrittenPng writeImagePng(const QImage& image, const QString& folder);
 
 } // namespace zorbel

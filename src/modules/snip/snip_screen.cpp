@@ -8,6 +8,7 @@
 #include "components/status_line.h"
 #include "components/tool_page.h"
 #include "modules/snip/snip_editor_view.h"
+#include "modules/snip/snip_editor_widgets.h"
 #include "platform/fonts.h"
 #include "theme/theme.h"
 
@@ -16,7 +17,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 namespace zorbel {
 
@@ -40,7 +40,7 @@ QPixmap roundedPicture(const QString& path, int size, int radius) {
 
 SnipScreen::SnipScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("snipScreen"));
-    // 1. Header.
+    // The header: picture, title and subtitle.
     QVBoxLayout* layout =
         makeToolPage(this,
                      roundedPicture(QStringLiteral(":/assets/images/snip.png"),
@@ -49,17 +49,16 @@ SnipScreen::SnipScreen(QWidget* parent) : QWidget(parent) {
                      QStringLiteral("Capturas, anotaciones y difuminado de datos sensibles"));
 
     session_ = new SnipSession(*this, nullptr, this);
+    session_->setDialogParent(this);
     connect(session_, &SnipSession::changed, this, &SnipScreen::refresh);
     connect(session_, &SnipSession::captureWaitEnded, this, &SnipScreen::captureWaitEnded);
 
-    // 2 and 3. The editor's tool bar and preview.
-    editor_ = new SnipEditor(session_->state, this);
-    connect(session_, &SnipSession::captureReplaced, editor_, &SnipEditor::captureReplaced);
+    // The editor's tool bar and preview, over the session's edit session.
+    editor_ = new SnipEditorView(session_->edit(), this);
     layout->addWidget(editor_->toolBar());
     layout->addWidget(editor_->preview(), 1);
-    connect(editor_, &SnipEditor::stateChanged, this, &SnipScreen::refresh);
 
-    // 4. Action row.
+    // The action row.
     auto* actions = new FlowLayout(nullptr, 10, 10);
     newCaptureButton_ =
         makeFilledButton(QStringLiteral("Nueva captura"), QStringLiteral("crop_free"), this);
@@ -74,10 +73,10 @@ SnipScreen::SnipScreen(QWidget* parent) : QWidget(parent) {
     openFolderButton_ =
         makeOutlinedButton(QStringLiteral("Abrir carpeta"), QStringLiteral("folder_open"), this);
     connect(newCaptureButton_, &QPushButton::clicked, session_, &SnipSession::startAreaCapture);
-    connect(folderButton_, &QPushButton::clicked, this,
-            [this] { session_->chooseOutputFolder(this); });
-    connect(copyButton_, &QPushButton::clicked, editor_, &SnipEditor::copyImageAgain);
-    connect(saveButton_, &QPushButton::clicked, editor_, &SnipEditor::saveEditedImage);
+    connect(folderButton_, &QPushButton::clicked, session_, &SnipSession::chooseOutputFolder);
+    SnipEditSession* edit = &session_->edit();
+    connect(copyButton_, &QPushButton::clicked, edit, &SnipEditSession::copyImageAgain);
+    connect(saveButton_, &QPushButton::clicked, edit, &SnipEditSession::saveEditedImage);
     connect(openCaptureButton_, &QPushButton::clicked, session_, &SnipSession::openCapture);
     connect(openFolderButton_, &QPushButton::clicked, session_, &SnipSession::openFolder);
     for (QPushButton* button : {newCaptureButton_, folderButton_, copyButton_, saveButton_,
@@ -93,7 +92,7 @@ SnipScreen::SnipScreen(QWidget* parent) : QWidget(parent) {
     addButtonShortcut(copyButton_, QKeySequence(Qt::CTRL | Qt::Key_C), editor_->preview(),
                       Qt::WidgetShortcut);
 
-    // 5 and 6. Status (its captures open from the action row) and folder.
+    // The status line (its captures open from the action row) and the Snip folder.
     statusLine_ = new StatusLine({}, this);
     layout->addWidget(statusLine_);
     folderLine_ = new ElidedLabel({}, 1, theme::snipFolderText, 12, QFont::Normal, this);
@@ -126,13 +125,13 @@ void SnipScreen::showSelectionOverlay(const QImage& frozen) {
             if (self)
                 self->finishSelection(selection, size);
         });
-    connect(overlay, &DesktopCaptureOverlay::framePainted, this, [this, overlay, frozen] {
+    connect(overlay, &DesktopCaptureOverlay::framePainted, this, [this, overlay] {
         if (overlay == overlay_ && !overlayPaintReported_) {
             overlayPaintReported_ = true;
             // The pre-composed layers only speed up the repaints of a drag. Composing them
             // uses every core, so it starts once the first frame is up: started earlier it
             // competes with the window system for the frame the user is waiting for.
-            overlay->setPictures(QtConcurrent::run(prepareOverlayPictures, frozen));
+            overlay->composePictures();
             Q_EMIT overlayPainted();
         }
     });
@@ -162,8 +161,8 @@ void SnipScreen::removeSelectionOverlay() {
 }
 
 void SnipScreen::refresh() {
-    const SnipScreenState& state = session_->state;
-    const bool hasImage = state.editImage.has_value();
+    const SnipSessionState& state = session_->state;
+    const bool hasImage = session_->edit().editImage.has_value();
     const bool hasFile = session_->lastOutputPath().has_value();
     copyButton_->setEnabled(hasImage);
     saveButton_->setEnabled(hasImage);

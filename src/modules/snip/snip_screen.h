@@ -11,7 +11,7 @@ class QPushButton;
 namespace zorbel {
 
 class ElidedLabel;
-class SnipEditor;
+class SnipEditorView;
 class StatusLine;
 
 // The `snip` module's widgets: header, the annotation editor's tool bar and preview, the action
@@ -31,7 +31,7 @@ public:
     void refresh();
 
     DesktopCaptureOverlay* overlay() const { return overlay_; }
-    SnipEditor* editor() const { return editor_; }
+    SnipEditorView* editor() const { return editor_; }
     QPushButton* newCaptureButton() const { return newCaptureButton_; }
     QPushButton* folderButton() const { return folderButton_; }
     QPushButton* copyButton() const { return copyButton_; }
@@ -52,7 +52,7 @@ private:
     void removeSelectionOverlay() override;
 
     SnipSession* session_ = nullptr;
-    SnipEditor* editor_ = nullptr;
+    SnipEditorView* editor_ = nullptr;
     QPointer<DesktopCaptureOverlay> overlay_;
     bool overlayPaintReported_ = false;
     QPushButton* newCaptureButton_ = nullptr;

@@ -1,6 +1,5 @@
 #include "modules/snip/snip_session.h"
 
-#include "imaging/codec.h"
 #include "models/app_error.h"
 #include "modules/snip/capture_service.h"
 #include "modules/snip/clipboard_export.h"
@@ -27,11 +26,10 @@ QString failureText(const std::exception_ptr& failure) {
     return describeFailure(failure, {.prefixDescription = false});
 }
 
-// What the ordered lane hands back for a selection: the crop, its PNG form and where it went.
+// What the ordered lane hands back for a selection: the crop and its file.
 struct SavedCapture {
     QImage image;
-    QByteArray png;
-    QString path;
+    WrittenPng file;
 };
 
 // The virtual desktop (device pixels) in the toolkit's window coordinates.
@@ -68,6 +66,7 @@ QRect captureCropRect(const QRectF& selection, const QSizeF& overlaySize,
 
 SnipSession::SnipSession(SelectionOverlayHost& overlays, WindowManager* window, QObject* parent)
     : QObject(parent), overlays_(overlays), window_(window) {
+    connect(&edit_, &SnipEditSession::changed, this, &SnipSession::changed);
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { quitting_ = true; });
 }
@@ -232,8 +231,7 @@ void SnipSession::finishSelection(const QRectF& selection, const QSizeF& overlay
             saved.image = full.copy(crop).convertToFormat(QImage::Format_RGBA8888);
             if (saved.image.isNull())
                 throw AppError(QStringLiteral("No hay memoria suficiente para la captura."));
-            saved.png = imaging::encodePng(saved.image);
-            saved.path = writePng(saved.png, folder);
+            saved.file = writeImagePng(saved.image, folder);
             return saved;
         },
         [this](const SavedCapture& saved) {
@@ -247,14 +245,10 @@ void SnipSession::finishSelection(const QRectF& selection, const QSizeF& overlay
                 return;
             }
             state.fullCapture.reset();
-            state.lastSavedPath = saved.path;
-            state.previewBytes = saved.png;
-            state.editImage = saved.image;
-            state.undoStack.clear();
-            state.nextNumber = 1;
+            state.lastSavedPath = saved.file.path;
             state.status =
                 QStringLiteral("Captura guardada. Puedes marcar, escribir, resaltar o difuminar.");
-            Q_EMIT captureReplaced();
+            edit_.startEditing(saved.image, saved.file.bytes);
             Q_EMIT changed();
         },
         [this](const std::exception_ptr& failure) {
@@ -332,11 +326,11 @@ void SnipSession::failStart(const QString& failureText) {
     Q_EMIT changed();
 }
 
-void SnipSession::chooseOutputFolder(QPointer<QWidget> dialogParent) {
+void SnipSession::chooseOutputFolder() {
     QString picked;
     try {
         picked =
-            Platform::dialogs().pickFolder(dialogParent, QStringLiteral("Carpeta de capturas"),
+            Platform::dialogs().pickFolder(dialogParent_, QStringLiteral("Carpeta de capturas"),
                                            state.outputFolder, QStringLiteral("Usar esta carpeta"));
         if (picked.trimmed().isEmpty())
             return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/virtual_screen_info.h"
+#include "modules/snip/snip_edit_session.h"
 #include "modules/snip/snip_state.h"
 
 #include <QImage>
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 class QWidget;
 
@@ -36,8 +38,9 @@ public:
     virtual void removeSelectionOverlay() = 0;
 };
 
-// One Snip capture session: the state of the Snip screen and every user action on its capture
-// side, free of widgets. A capture hides the main window, waits 260 ms, freezes the whole
+// One Snip session: the state of the Snip tool and every user action on its capture side, free
+// of widgets; its edit session (edit()) holds the image under annotation and the editor's
+// actions. A capture hides the main window, waits 260 ms, freezes the whole
 // virtual desktop, stretches the window over it (80 ms after leaving the maximised state, 80 ms
 // after the move), makes it topmost and asks the overlay host for the selection overlay; a
 // selection's crop is encoded and written on the job runner's ordered lane (one file at a
@@ -59,7 +62,18 @@ public:
     // Runs leave().
     ~SnipSession() override;
 
-    SnipScreenState state;
+    SnipSessionState state;
+
+    // The editor's side: a capture replaces its image; its changes are also this changed().
+    SnipEditSession& edit() { return edit_; }
+    const SnipEditSession& edit() const { return edit_; }
+
+    // The window the folder picker and the text prompt open over (none, or gone: a top-level
+    // dialog).
+    void setDialogParent(QPointer<QWidget> window) {
+        dialogParent_ = window;
+        edit_.setDialogParent(std::move(window));
+    }
 
     // The path of the last file the tool created (a capture or an edited image).
     const std::optional<QString>& lastOutputPath() const { return state.lastSavedPath; }
@@ -79,9 +93,9 @@ public:
     // Gives the window its former bounds or maximised state. Throws AppError when the window
     // manager fails; previousBounds and wasMaximized are cleared either way.
     void restoreWindow();
-    // "Configurar carpeta": the folder picker (parented to `dialogParent`), then the store. A
-    // cancelled or blank pick changes nothing; a refused store is not reported.
-    void chooseOutputFolder(QPointer<QWidget> dialogParent = {});
+    // "Configurar carpeta": the folder picker, then the store. A cancelled or blank pick changes
+    // nothing; a refused store is not reported.
+    void chooseOutputFolder();
     // "Abrir carpeta" / "Abrir captura": lastOutputPath selected in the file manager, or opened
     // with its default viewer. Nothing without a path; failures are not reported.
     void openFolder();
@@ -101,9 +115,6 @@ public:
 Q_SIGNALS:
     // The state changed; the screen redraws.
     void changed();
-    // A capture replaced editImage, previewBytes, the undo stack and numbering; emitted just
-    // before the matching changed().
-    void captureReplaced();
     // The 260 ms wait with the window hidden is over and the desktop is about to be copied.
     void captureWaitEnded();
 
@@ -117,6 +128,8 @@ private:
     void failStart(const QString& failureText);
     void failCapture(const QString& failureText);
 
+    SnipEditSession edit_{state};
+    QPointer<QWidget> dialogParent_;
     SelectionOverlayHost& overlays_;
     WindowManager* window_;
     bool overlayShown_ = false;

@@ -1,6 +1,6 @@
 #include "models/app_error.h"
 #include "modules/snip/capture_service.h"
-#include "services/win32_screen_capture.h"
+#include "platform/win32_screen_capture.h"
 #include "support/fake_win32_api.h"
 
 #include <QPainter>

@@ -3,7 +3,6 @@
 #include "support/fakes.h"
 
 #include <QTest>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace zorbel;
 using namespace zorbel::testing;
@@ -207,7 +206,7 @@ void CaptureOverlayTest::layersAsPainted() {
     std::unique_ptr<DesktopCaptureOverlay> overlay(makeOverlay(desktop, results));
     QVERIFY(!overlay->hasPictures());
     if (composed) {
-        overlay->setPictures(QtConcurrent::run(prepareOverlayPictures, desktop));
+        overlay->composePictures();
         QTRY_VERIFY(overlay->hasPictures());
     }
 

@@ -1,7 +1,8 @@
 #include "imaging/codec.h"
 #include "modules/snip/annotation_tools.h"
-#include "modules/snip/snip_editor_view.h"
+#include "modules/snip/snip_edit_session.h"
 #include "platform/files.h"
+#include "support/fakes.h"
 #include "support/image_fixtures.h"
 
 #include <QDir>
@@ -97,22 +98,22 @@ void SnipOpsHarnessTest::editsLikeTheEditor() {
                  .hasMatch(),
              qPrintable(lines[1]));
 
-    // The editor, given the same gestures in image pixels.
-    SnipScreenState state;
-    SnipEditor editor(state);
-    state.editImage = image_;
-    state.previewBytes = QByteArray("png");
-    editor.captureReplaced();
+    // The editor's session, given the same gestures in image pixels and the texts through its
+    // prompt.
+    FakePlatform platform;
+    SnipSessionState state;
+    SnipEditSession editor(state);
+    editor.startEditing(image_, QByteArray("png"));
     for (const Operation& op : operations) {
-        editor.setTextPrompt([text = op.text](QWidget*) { return text; });
-        state.tool = op.tool;
+        platform.textPrompt->answers = {op.text};
+        editor.selectTool(op.tool);
         editor.applyEdit(op.a, op.b);
     }
     QFile file(lines[0]);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const auto written = imaging::decodeImage(file.readAll());
     QVERIFY(written);
-    QCOMPARE(written->frames.first(), *state.editImage);
+    QCOMPARE(written->frames.first(), *editor.editImage);
 
     // Read back by ImageMagick: the second marker's disc below its digits is the marker blue.
     const ToolRun pixel = runTool(QStringLiteral("convert"),

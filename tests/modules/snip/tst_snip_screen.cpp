@@ -2,10 +2,9 @@
 #include "components/elided_label.h"
 #include "components/overlay_layer.h"
 #include "modules/snip/snip_editor_view.h"
+#include "modules/snip/snip_editor_widgets.h"
 #include "modules/snip/snip_screen.h"
-#include "services/app_settings_service.h"
-#include "support/fake_win32_api.h"
-#include "support/fakes.h"
+#include "support/snip_fixtures.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -35,20 +34,13 @@ private:
                 screen_->openFolderButton()};
     }
 
-    std::unique_ptr<FakePlatform> platform_;
-    std::unique_ptr<FakeWin32Api> api_;
-    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<SnipCaptureFixture> fixture_;
     std::unique_ptr<MainWindow> window_;
     QPointer<SnipScreen> screen_;
 };
 
 void SnipScreenTest::init() {
-    platform_ = std::make_unique<FakePlatform>();
-    api_ = std::make_unique<FakeWin32Api>();
-    api_->desktop = {-100, 20, 800, 600};
-    folder_ = std::make_unique<QTemporaryDir>();
-    platform_->preferences->values.insert(AppSettingsService::snipKey, folder_->path());
-    platform_->windowManager->setBounds({50, 60, 700, 500});
+    fixture_ = std::make_unique<SnipCaptureFixture>();
     window_ = std::make_unique<MainWindow>();
     window_->resize(800, 600); // the overlay covers the window: as large as the capture
     screen_ = new SnipScreen(window_.get());
@@ -59,9 +51,7 @@ void SnipScreenTest::init() {
 
 void SnipScreenTest::cleanup() {
     window_.reset();
-    api_.reset();
-    platform_.reset();
-    folder_.reset();
+    fixture_.reset();
 }
 
 void SnipScreenTest::startAndWaitForOverlay() {
@@ -71,7 +61,7 @@ void SnipScreenTest::startAndWaitForOverlay() {
 
 void SnipScreenTest::opensReadyWithTheStoredFolder() {
     QCOMPARE(screen_->statusLabel()->text(), QStringLiteral("Listo para capturar."));
-    QCOMPARE(screen_->folderLine()->text(), QStringLiteral("Carpeta: ") + folder_->path());
+    QCOMPARE(screen_->folderLine()->text(), QStringLiteral("Carpeta: ") + fixture_->folder.path());
     QVERIFY(screen_->folderLine()->isVisible());
     QVERIFY(screen_->newCaptureButton()->isEnabled());
     QVERIFY(screen_->folderButton()->isEnabled());
@@ -95,11 +85,20 @@ void SnipScreenTest::captureThroughTheOverlay() {
     overlay->dragEnded();
     QTRY_VERIFY_WITH_TIMEOUT(!screen_->session()->finishing(), 5000);
     QVERIFY(!screen_->overlay());
-    QCOMPARE(screen_->session()->state.editImage->size(), QSize(12, 10));
+    QCOMPARE(screen_->session()->edit().editImage->size(), QSize(12, 10));
     QCOMPARE(screen_->statusLabel()->text(),
              QStringLiteral("Captura guardada. Puedes marcar, escribir, resaltar o difuminar."));
     for (QPushButton* button : imageAndFileButtons())
         QVERIFY2(button->isEnabled(), qPrintable(button->text()));
+
+    // The session's dialogs open over the screen: the text prompt of a label, the folder picker.
+    QTest::mouseClick(screen_->editor()->toolButton(EditTool::text), Qt::LeftButton);
+    QTest::mouseClick(screen_->editor()->preview(), Qt::LeftButton, {},
+                      screen_->editor()->preview()->rect().center());
+    QCOMPARE(fixture_->platform.textPrompt->asked.size(), 1);
+    QCOMPARE(fixture_->platform.textPrompt->lastParent.data(), static_cast<QWidget*>(screen_));
+    QTest::mouseClick(screen_->folderButton(), Qt::LeftButton);
+    QCOMPARE(fixture_->platform.dialogs->lastParent.data(), static_cast<QWidget*>(screen_));
 
     // Escape on the overlay cancels and keeps what was there.
     startAndWaitForOverlay();
@@ -115,7 +114,7 @@ void SnipScreenTest::discardedScreenTakesItsOverlayAway() {
     QPointer<DesktopCaptureOverlay> overlay = screen_->overlay();
     delete screen_.data();
     QTRY_VERIFY(overlay.isNull());
-    QCOMPARE(platform_->windowManager->bounds(), QRect(50, 60, 700, 500));
+    QCOMPARE(fixture_->platform.windowManager->bounds(), SnipCaptureFixture::windowBounds);
 }
 
 QTEST_MAIN(SnipScreenTest)

@@ -1,7 +1,6 @@
 #include "modules/snip/snip_session.h"
 #include "services/app_settings_service.h"
-#include "support/fake_win32_api.h"
-#include "support/fakes.h"
+#include "support/snip_fixtures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -76,21 +75,19 @@ private:
     // A finished drag over an overlay as large as the capture.
     void select(const QRectF& rect);
 
-    std::unique_ptr<FakePlatform> platform_;
-    std::unique_ptr<FakeWin32Api> api_;
-    std::unique_ptr<QTemporaryDir> folder_;
+    std::unique_ptr<SnipCaptureFixture> fixture_;
+    FakePlatform* platform_ = nullptr;
+    FakeWin32Api* api_ = nullptr;
+    QTemporaryDir* folder_ = nullptr;
     FakeOverlayHost overlays_;
     QPointer<SnipSession> session_;
 };
 
 void SnipSessionTest::init() {
-    platform_ = std::make_unique<FakePlatform>();
-    api_ = std::make_unique<FakeWin32Api>();
-    api_->desktop = {-100, 20, 800, 600};
-    folder_ = std::make_unique<QTemporaryDir>();
-    platform_->preferences->values.insert(AppSettingsService::snipKey, folder_->path());
-    platform_->windowManager->setBounds({50, 60, 700, 500});
-    platform_->windowManager->calls.clear();
+    fixture_ = std::make_unique<SnipCaptureFixture>();
+    platform_ = &fixture_->platform;
+    api_ = &fixture_->api;
+    folder_ = &fixture_->folder;
     overlays_ = {};
     session_ = new SnipSession(overlays_, platform_->windowManager);
     session_->loadOutputFolder();
@@ -98,9 +95,7 @@ void SnipSessionTest::init() {
 
 void SnipSessionTest::cleanup() {
     delete session_.data();
-    api_.reset();
-    platform_.reset();
-    folder_.reset();
+    fixture_.reset();
 }
 
 void SnipSessionTest::startAndWaitForOverlay() {
@@ -185,7 +180,7 @@ void SnipSessionTest::captureSavesCopiesAndRestores() {
     QCOMPARE(overlays_.shown, session_->state.fullCapture);
 
     wm.calls.clear();
-    QSignalSpy replaced(session_.data(), &SnipSession::captureReplaced);
+    QSignalSpy replaced(&session_->edit(), &SnipEditSession::imageReplaced);
     select(QRectF(30, 40, 12, 10));
     QCOMPARE(replaced.size(), 1);
     QCOMPARE(wm.calls, restoreCalls(maximized));
@@ -218,10 +213,10 @@ void SnipSessionTest::captureSavesCopiesAndRestores() {
             const std::uint32_t p = FakeWin32Api::desktopPixel(-100 + 30 + x, 20 + 40 + y);
             QCOMPARE(file.pixel(x, y), qRgb((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
         }
-    QCOMPARE(*session_->state.editImage, file.convertToFormat(QImage::Format_RGBA8888));
-    QCOMPARE(QImage::fromData(*session_->state.previewBytes), file);
-    QVERIFY(session_->state.undoStack.isEmpty());
-    QCOMPARE(session_->state.nextNumber, 1);
+    QCOMPARE(*session_->edit().editImage, file.convertToFormat(QImage::Format_RGBA8888));
+    QCOMPARE(QImage::fromData(*session_->edit().previewBytes), file);
+    QVERIFY(session_->edit().undoStack.isEmpty());
+    QCOMPARE(session_->edit().nextNumber, 1);
 
     // The clipboard got the same pixels after its 40-byte header.
     QCOMPARE(api_->clipboardBlock.size(), 40 + 12 * 10 * 4);
@@ -243,7 +238,7 @@ void SnipSessionTest::selectionUnderTenPixelsOrEscapeCancels() {
     startAndWaitForOverlay();
     select(QRectF(100, 100, 10, 10));
     QCOMPARE(session_->state.status, saved);
-    const QImage before = *session_->state.editImage;
+    const QImage before = *session_->edit().editImage;
     const QString path = *session_->lastOutputPath();
     QCOMPARE(before.size(), QSize(10, 10));
 
@@ -258,7 +253,7 @@ void SnipSessionTest::selectionUnderTenPixelsOrEscapeCancels() {
     QCOMPARE(platform_->windowManager->calls, restoreCalls(false));
     QVERIFY(!session_->overlayShown() && !overlays_.shown);
     QVERIFY(!session_->state.fullCapture);
-    QCOMPARE(*session_->state.editImage, before);
+    QCOMPARE(*session_->edit().editImage, before);
     QCOMPARE(*session_->lastOutputPath(), path);
     QCOMPARE(QDir(folder_->path()).entryList(QDir::Files).size(), 1);
 }
@@ -304,7 +299,7 @@ void SnipSessionTest::failures() {
     QVERIFY(!session_->state.fullCapture);
     QCOMPARE(wm.calls.mid(wm.calls.size() - restoreCalls(false).size()), restoreCalls(false));
     QCOMPARE(wm.bounds(), QRect(50, 60, 700, 500));
-    QVERIFY(!session_->state.editImage && !session_->lastOutputPath());
+    QVERIFY(!session_->edit().editImage && !session_->lastOutputPath());
     QCOMPARE(api_->leaks(), QStringList());
     // With the clipboard failing the file stays on disk but is not recorded.
     if (failing == "OpenClipboard")

@@ -1,4 +1,4 @@
-#include "services/win32_screen_capture.h"
+#include "platform/win32_screen_capture.h"
 
 #include "platform/win32api.h"
 
