@@ -118,8 +118,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 4; ++i) {
         photos << joinPath(inputs, QStringLiteral("foto%1.%2").arg(i).arg(i % 2 ? "png" : "jpg"));
         const QImage image = picture(i == 0 ? 2800 : 900, i == 0 ? 1600 : 600, i);
-        writeFileAtomically(photos.last(), i % 2 ? imaging::encodePng(image)
-                                                 : imaging::encodeJpeg(image, 90));
+        writeFileAtomically(photos.last(),
+                            i % 2 ? imaging::encodePng(image) : imaging::encodeJpeg(image, 90));
     }
     PdfSession pdf;
     pdf.outputFolder = pdfOut;
@@ -190,7 +190,8 @@ int main(int argc, char** argv) {
             fail(QStringLiteral("La unión falló: ") + pdf.status);
 
         // QR: a new text each round, its scan check, its export.
-        qr.setInput(&QrInputs::contentInput, QStringLiteral("Ronda %1 de la prueba larga").arg(round));
+        qr.setInput(&QrInputs::contentInput,
+                    QStringLiteral("Ronda %1 de la prueba larga").arg(round));
         const QString exported = qr.lastOutputPath();
         qr.exportPng();
         if (!waitFor([&] { return qr.pendingExports() == 0 && !qr.checkingScan(); }) ||
