@@ -133,6 +133,9 @@ void PdfHarnessTest::failuresExitWithTheStatusText() {
 // Sources are read from their files as the output is written, never held whole: a merge of
 // 345 MB succeeds in a process limited to 256 MB of address space.
 void PdfHarnessTest::mergeLargerThanTheMemoryLimitSucceeds() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    QSKIP("a sanitizer's shadow memory alone needs more address space than this limit");
+#endif
     QTemporaryDir work;
     const QString source = QDir(work.path()).filePath(QStringLiteral("escaneado.pdf"));
     QVERIFY(writeLargePdf(source, 55, 2 << 20));
