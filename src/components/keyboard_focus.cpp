@@ -118,8 +118,11 @@ void collect(QWidget* widget, QWidget* window, QList<QWidget*>& chain) {
         collect(child, window, chain);
 }
 
-// Controls where Tab types a tab rather than moving on.
+// Controls where Tab types a tab rather than moving on, or that keep the key for themselves
+// (property "keepsTabKey").
 bool typesTab(const QWidget* widget) {
+    if (widget->property("keepsTabKey").toBool())
+        return true;
     if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
         return !plain->tabChangesFocus() && !plain->isReadOnly();
     if (auto* rich = qobject_cast<const QTextEdit*>(widget))
