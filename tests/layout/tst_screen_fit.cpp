@@ -21,6 +21,8 @@
 #include "screens/help_screen.h"
 #include "screens/license_agreement_screen.h"
 #include "support/fakes.h"
+#include "support/image_fixtures.h"
+#include "support/pdf_fixtures.h"
 
 #include <QAbstractScrollArea>
 #include <QLabel>
@@ -216,6 +218,8 @@ private Q_SLOTS:
     void shortcutsPressTheirButtons_data();
     void shortcutsPressTheirButtons();
     void fileNamesKeepTheirCharacters();
+    void focusStaysAfterATask_data();
+    void focusStaysAfterATask();
 };
 
 void ScreenFitTest::screensFit_data() {
@@ -435,6 +439,55 @@ void ScreenFitTest::fileNamesKeepTheirCharacters() {
     FileRow row(QStringLiteral("image"), name, QStringLiteral("/tmp/") + name);
     QVERIFY(row.title()->font().styleStrategy() & QFont::PreferNoShaping);
     QVERIFY(row.subtitle()->font().styleStrategy() & QFont::PreferNoShaping);
+}
+
+void ScreenFitTest::focusStaysAfterATask_data() {
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<int>("pressed"); // action button 0..2
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("key");
+    const int images = int(PdfToolMode::imagesToPdf), merge = int(PdfToolMode::mergePdf);
+    const int extract = int(PdfToolMode::extractPages), split = int(PdfToolMode::splitPdf);
+    QTest::newRow("crear pdf") << images << 1 << 1 << int(Qt::Key_Space);
+    QTest::newRow("unir pdfs") << merge << 1 << 1 << int(Qt::Key_Return);
+    QTest::newRow("extraer") << extract << 1 << 1 << int(Qt::Key_Space);
+    QTest::newRow("separar") << split << 1 << 1 << int(Qt::Key_Enter);
+    // "Limpiar" empties the list and stays disabled: the control before it that is left.
+    QTest::newRow("limpiar") << merge << 2 << 0 << int(Qt::Key_Space);
+}
+
+// A task started from the keyboard leaves the focus, ring and all, on the button pressed (or
+// the nearest one still usable), never on the sidebar or a row's "×".
+void ScreenFitTest::focusStaysAfterATask() {
+    QFETCH(int, tool);
+    QFETCH(int, pressed);
+    QFETCH(int, expected);
+    QFETCH(int, key);
+    Window window({AppModule::pdf, tool}, QSize(1180, 760));
+    QApplication::setActiveWindow(window.window());
+    auto* pdf = qobject_cast<PdfScreen*>(window.screen());
+    PdfSession& session = pdf->session();
+    testing::TestFolder folder;
+    const QString photo = folder.path(QStringLiteral("foto.jpg"));
+    QVERIFY(testing::writeTestJpeg(photo, 64, 48));
+    session.images = {photo};
+    session.addPdfFiles({folder.write(QStringLiteral("a.pdf"), testing::makeTestPdf(2)),
+                         folder.write(QStringLiteral("b.pdf"), testing::makeTestPdf(3))});
+    QVERIFY(testing::waitIdle(session));
+    session.selectedPdf = session.mergeFiles.first();
+    session.setPageSelection(QStringLiteral("1"));
+    QCoreApplication::processEvents();
+
+    QPushButton* button = pdf->actionButton(PdfToolMode(tool), pressed);
+    QVERIFY(button->isEnabled());
+    button->setFocus(Qt::ShortcutFocusReason);
+    QTest::keyClick(button, Qt::Key(key));
+    QVERIFY(testing::waitIdle(session));
+    QVERIFY2(session.status.contains(QStringLiteral("correctamente")) || pressed == 2,
+             qPrintable(session.status));
+    QPushButton* target = pdf->actionButton(PdfToolMode(tool), expected);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    QVERIFY(focusRingOf(target));
 }
 
 QTEST_MAIN(ScreenFitTest)
