@@ -1,5 +1,6 @@
 #include "modules/pdf/merge_row_widget.h"
 
+#include "components/accessibility.h"
 #include "components/buttons.h"
 #include "components/elided_label.h"
 #include "platform/fonts.h"
@@ -28,6 +29,8 @@ const QString MergeRow::mimeType = QStringLiteral("application/x-zorbel-merge-ro
 MergeRow::MergeRow(int index, QWidget* parent) : QWidget(parent), index_(index) {
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
+    markListItem(this);
+    setAccessibleSelected(this, false);
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(10, 8, 8, 8);
     line->setSpacing(10);
@@ -36,6 +39,7 @@ MergeRow::MergeRow(int index, QWidget* parent) : QWidget(parent), index_(index) 
     handle_->setAlignment(Qt::AlignCenter);
     handle_->setCursor(Qt::OpenHandCursor);
     handle_->setToolTip(QStringLiteral("Arrastra para ordenar"));
+    markDecorative(handle_);
     line->addWidget(handle_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -56,6 +60,7 @@ void MergeRow::setSelected(bool selected) {
     if (selected_ == selected)
         return;
     selected_ = selected;
+    setAccessibleSelected(this, selected);
     update();
 }
 

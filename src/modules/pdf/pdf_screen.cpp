@@ -430,6 +430,7 @@ void PdfScreen::rebuildList(PdfToolMode tool, const QStringList& entries) {
         if (tool == PdfToolMode::mergePdf) {
             auto* row = new MergeRow(i, list.card->content());
             row->title()->setText(fileNameOf(entries[i]));
+            row->removeButton()->setAccessibleDescription(fileNameOf(entries[i]));
             connect(row, &MergeRow::selectRequested, session_, &PdfSession::selectMergePdf);
             connect(row, &MergeRow::removeRequested, session_, &PdfSession::removeMergePdf);
             connect(row, &MergeRow::moveRequested, session_, &PdfSession::moveMergePdf);
