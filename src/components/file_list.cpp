@@ -64,6 +64,10 @@ void FileListCard::endRows() {
     scroll_->setVisible(rows_ > 0);
 }
 
+QSize FileListCard::sizeHint() const {
+    return {Card::sizeHint().width(), minimumListHeight};
+}
+
 FileRow::FileRow(const QString& iconName, const QString& title, const QString& subtitle,
                  QWidget* parent)
     : QWidget(parent), line_(new QHBoxLayout(this)),

@@ -7,6 +7,7 @@
 #include "components/file_list.h"
 #include "components/keyboard_focus.h"
 #include "components/page_stack.h"
+#include "components/status_line.h"
 #include "components/toggle_chip.h"
 #include "layout/app_shell.h"
 #include "modules/compress/compress_screen.h"
@@ -21,6 +22,8 @@
 #include "screens/help_screen.h"
 #include "screens/license_agreement_screen.h"
 #include "support/fakes.h"
+#include "support/image_fixtures.h"
+#include "support/pdf_fixtures.h"
 #include "support/screen_window.h"
 
 #include <QAbstractScrollArea>
@@ -126,12 +129,15 @@ private Q_SLOTS:
     void shortcutsPressTheirButtons_data();
     void shortcutsPressTheirButtons();
     void fileNamesKeepTheirCharacters();
+    void focusStaysAfterATask_data();
+    void focusStaysAfterATask();
 };
 
 void ScreenFitTest::screensFit_data() {
     QTest::addColumn<Target>("target");
     QTest::addColumn<QSize>("size");
-    for (const QSize size : {QSize(1180, 760), QSize(720, 480)}) {
+    for (const QSize size :
+         {QSize(1180, 760), QSize(720, 480), QSize(900, 600), QSize(1920, 1080)}) {
         for (const auto& [name, target] : testing::screenTargets)
             QTest::addRow("%s %dx%d", name, size.width(), size.height()) << target << size;
     }
@@ -152,6 +158,27 @@ void ScreenFitTest::screensFit() {
                 problems << problem;
         }
     }
+    // What a scroll area holds is reached by scrolling, in both directions: no content wider
+    // or taller than its view where that direction has no scroll bar.
+    for (QAbstractScrollArea* scroll : screen->findChildren<QAbstractScrollArea*>()) {
+        auto* area = qobject_cast<QScrollArea*>(scroll);
+        if (!area || !area->isVisible() || !area->widget())
+            continue;
+        const QSize content = area->widget()->size();
+        const QSize view = area->viewport()->size();
+        if (content.width() > view.width() &&
+            area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            problems << QStringLiteral("%1 is %2 wide in a view of %3 without a scroll bar")
+                            .arg(area->objectName())
+                            .arg(content.width())
+                            .arg(view.width());
+        if (content.height() > view.height() &&
+            area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            problems << QStringLiteral("%1 is %2 tall in a view of %3 without a scroll bar")
+                            .arg(area->objectName())
+                            .arg(content.height())
+                            .arg(view.height());
+    }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
 
     // Lists keep three rows at least; on the restored window the page needs no scrolling, so
@@ -164,6 +191,22 @@ void ScreenFitTest::screensFit() {
             auto* page = screen->findChild<QScrollArea*>(QStringLiteral("pageScroll"));
             QVERIFY(page);
             QCOMPARE(page->verticalScrollBar()->maximum(), 0);
+        }
+    }
+
+    // A tool's status line shows without scrolling on the restored window and larger.
+    if (size.height() >= 760) {
+        for (StatusLine* status : screen->findChildren<StatusLine*>()) {
+            if (!status->isVisible())
+                continue;
+            const QRect box(status->mapTo(window.window(), QPoint(0, 0)), status->size());
+            QVERIFY2(window.window()->rect().contains(box),
+                     qPrintable(QStringLiteral("status line at %1,%2 %3x%4")
+                                    .arg(box.x())
+                                    .arg(box.y())
+                                    .arg(box.width())
+                                    .arg(box.height())));
+            QVERIFY(status->visibleRegion().boundingRect() == status->rect());
         }
     }
 
@@ -345,6 +388,55 @@ void ScreenFitTest::fileNamesKeepTheirCharacters() {
     FileRow row(QStringLiteral("image"), name, QStringLiteral("/tmp/") + name);
     QVERIFY(row.title()->font().styleStrategy() & QFont::PreferNoShaping);
     QVERIFY(row.subtitle()->font().styleStrategy() & QFont::PreferNoShaping);
+}
+
+void ScreenFitTest::focusStaysAfterATask_data() {
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<int>("pressed"); // action button 0..2
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("key");
+    const int images = int(PdfToolMode::imagesToPdf), merge = int(PdfToolMode::mergePdf);
+    const int extract = int(PdfToolMode::extractPages), split = int(PdfToolMode::splitPdf);
+    QTest::newRow("crear pdf") << images << 1 << 1 << int(Qt::Key_Space);
+    QTest::newRow("unir pdfs") << merge << 1 << 1 << int(Qt::Key_Return);
+    QTest::newRow("extraer") << extract << 1 << 1 << int(Qt::Key_Space);
+    QTest::newRow("separar") << split << 1 << 1 << int(Qt::Key_Enter);
+    // "Limpiar" empties the list and stays disabled: the control before it that is left.
+    QTest::newRow("limpiar") << merge << 2 << 0 << int(Qt::Key_Space);
+}
+
+// A task started from the keyboard leaves the focus, ring and all, on the button pressed (or
+// the nearest one still usable), never on the sidebar or a row's "×".
+void ScreenFitTest::focusStaysAfterATask() {
+    QFETCH(int, tool);
+    QFETCH(int, pressed);
+    QFETCH(int, expected);
+    QFETCH(int, key);
+    Window window({AppModule::pdf, tool}, QSize(1180, 760));
+    QApplication::setActiveWindow(window.window());
+    auto* pdf = qobject_cast<PdfScreen*>(window.screen());
+    PdfSession& session = pdf->session();
+    testing::TestFolder folder;
+    const QString photo = folder.path(QStringLiteral("foto.jpg"));
+    QVERIFY(testing::writeTestJpeg(photo, 64, 48));
+    session.images = {photo};
+    session.addPdfFiles({folder.write(QStringLiteral("a.pdf"), testing::makeTestPdf(2)),
+                         folder.write(QStringLiteral("b.pdf"), testing::makeTestPdf(3))});
+    QVERIFY(testing::waitIdle(session));
+    session.selectedPdf = session.mergeFiles.first();
+    session.setPageSelection(QStringLiteral("1"));
+    QCoreApplication::processEvents();
+
+    QPushButton* button = pdf->actionButton(PdfToolMode(tool), pressed);
+    QVERIFY(button->isEnabled());
+    button->setFocus(Qt::ShortcutFocusReason);
+    QTest::keyClick(button, Qt::Key(key));
+    QVERIFY(testing::waitIdle(session));
+    QVERIFY2(session.status.contains(QStringLiteral("correctamente")) || pressed == 2,
+             qPrintable(session.status));
+    QPushButton* target = pdf->actionButton(PdfToolMode(tool), expected);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    QVERIFY(focusRingOf(target));
 }
 
 QTEST_MAIN(ScreenFitTest)

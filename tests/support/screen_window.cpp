@@ -16,13 +16,16 @@
 
 namespace zorbel::testing {
 
-const NamedScreenTarget screenTargets[13] = {
+const NamedScreenTarget screenTargets[16] = {
     {"inicio", {AppModule::dashboard}},
     {"snip", {AppModule::snip}},
     {"pdf imágenes", {AppModule::pdf, int(PdfToolMode::imagesToPdf)}},
     {"pdf unir", {AppModule::pdf, int(PdfToolMode::mergePdf)}},
     {"pdf extraer", {AppModule::pdf, int(PdfToolMode::extractPages)}},
     {"pdf separar", {AppModule::pdf, int(PdfToolMode::splitPdf)}},
+    {"pdf unir diez", {AppModule::pdf, int(PdfToolMode::mergePdf), true}},
+    {"pdf extraer tras diez", {AppModule::pdf, int(PdfToolMode::extractPages), true}},
+    {"pdf separar tras diez", {AppModule::pdf, int(PdfToolMode::splitPdf), true}},
     {"compress", {AppModule::compress}},
     {"compress tras lote", {AppModule::compress, -1, true}},
     {"qr", {AppModule::qr}},
@@ -63,8 +66,16 @@ ScreenWindow::ScreenWindow(const ScreenTarget& target, QSize size) {
     shell_->openModule(target.module);
     QTRY_COMPARE(shell_->content()->childCount(), 1);
     screen_ = shell_->content()->current();
-    if (auto* pdf = qobject_cast<PdfScreen*>(screen_); pdf && target.pdfTool >= 0)
+    if (auto* pdf = qobject_cast<PdfScreen*>(screen_); pdf && target.pdfTool >= 0) {
         pdf->session().setMode(PdfToolMode(target.pdfTool));
+        if (target.inner) {
+            for (int i = 1; i <= 10; ++i)
+                pdf->session().mergeFiles << QStringLiteral("/f/documento_%1.pdf").arg(i);
+            pdf->session().selectedPdf = QStringLiteral("/f/documento_1.pdf");
+            pdf->session().status = QStringLiteral("PDF unido correctamente.");
+            Q_EMIT pdf->session().changed();
+        }
+    }
     if (auto* compress = qobject_cast<CompressScreen*>(screen_); compress && target.inner)
         showFinishedBatch(*compress->session());
     if (auto* qr = qobject_cast<QrScreen*>(screen_); qr && target.inner)

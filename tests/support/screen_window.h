@@ -17,7 +17,7 @@ class CompressSession;
 namespace zorbel::testing {
 
 // A screen to look at: a module, for PDF one of its tools; `inner`: the terms page over Help,
-// QR's style settings, Compress after a batch.
+// QR's style settings, Compress after a batch, PDF with ten files in the merge list.
 struct ScreenTarget {
     AppModule module;
     int pdfTool = -1;
@@ -29,7 +29,7 @@ struct NamedScreenTarget {
     const char* name;
     ScreenTarget target;
 };
-extern const NamedScreenTarget screenTargets[13];
+extern const NamedScreenTarget screenTargets[16];
 
 // A finished batch on the compress screen: a written row, one that grew, one unreadable and a
 // kept original, with the totals line they give.

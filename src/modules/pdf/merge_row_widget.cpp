@@ -13,6 +13,7 @@
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -28,6 +29,9 @@ const QString MergeRow::mimeType = QStringLiteral("application/x-zorbel-merge-ro
 
 MergeRow::MergeRow(int index, QWidget* parent) : QWidget(parent), index_(index) {
     setAcceptDrops(true);
+    // A stop of its own for the keyboard: Alt+Up and Alt+Down move it, Enter or Space selects it.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleDescription(QStringLiteral("Alt+Arriba y Alt+Abajo cambian su posición."));
     setCursor(Qt::PointingHandCursor);
     markListItem(this);
     setAccessibleSelected(this, false);
@@ -159,6 +163,25 @@ void MergeRow::mouseReleaseEvent(QMouseEvent* event) {
         Q_EMIT selectRequested(index_);
     pressed_ = false;
     QWidget::mouseReleaseEvent(event);
+}
+
+void MergeRow::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((key == Qt::Key_Up || key == Qt::Key_Down) && modifiers == Qt::AltModifier) {
+        const int to = index_ + (key == Qt::Key_Up ? -1 : 1);
+        if (to >= 0)
+            Q_EMIT moveRequested(index_, to);
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+        modifiers == Qt::NoModifier) {
+        Q_EMIT selectRequested(index_);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MergeRow::startDrag() {
