@@ -1,5 +1,6 @@
 #include "components/keyboard_focus.h"
 
+#include "components/accessibility.h"
 #include "theme/theme.h"
 
 #include <QAbstractButton>
@@ -36,6 +37,7 @@ class FocusRing final : public QWidget {
 public:
     explicit FocusRing(QWidget* target) : QWidget(target) {
         setObjectName(QStringLiteral("focusRing"));
+        markDecorative(this);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
@@ -151,8 +153,11 @@ QWidget* nearestTabStop(QWidget* control) {
     return nullptr;
 }
 
-// Controls where Tab types a tab rather than moving on.
+// Controls where Tab types a tab rather than moving on, or that keep the key for themselves
+// (property "keepsTabKey").
 bool typesTab(const QWidget* widget) {
+    if (widget->property("keepsTabKey").toBool())
+        return true;
     if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
         return !plain->tabChangesFocus() && !plain->isReadOnly();
     if (auto* rich = qobject_cast<const QTextEdit*>(widget))
