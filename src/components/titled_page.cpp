@@ -23,7 +23,7 @@ QVBoxLayout* makeTitledPage(QWidget* screen, const QString& title, const QString
 QVBoxLayout* addCardList(QVBoxLayout* page, QWidget* screen) {
     auto* scroll = new QScrollArea(screen);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded); // when narrower than the cards
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the cards' controls
 

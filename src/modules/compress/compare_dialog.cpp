@@ -267,7 +267,9 @@ CompareDialog::CompareDialog(const QString& originalPath, const CompressResult& 
     title_ =
         makeLabel(QStringLiteral("Comparar • ") + result.name, theme::white, 20, QFont::Bold, this);
     top->addWidget(title_, 1);
-    closeButton_ = makeIconButton(QStringLiteral("close"), {}, this, 22, theme::white);
+    setWindowTitle(title_->text()); // the dialog's name for screen readers
+    closeButton_ =
+        makeIconButton(QStringLiteral("close"), QStringLiteral("Cerrar"), this, 22, theme::white);
     connect(closeButton_, &QToolButton::clicked, this, &QDialog::reject);
     top->addWidget(closeButton_);
     layout->addLayout(top);
@@ -305,6 +307,8 @@ QWidget* CompareDialog::makePane(const QString& title, const QString& subtitle, 
     column->addWidget(*subtitleLabel);
     column->addSpacing(6);
     view->setParent(pane);
+    view->setAccessibleName(title);
+    view->setAccessibleDescription(subtitle);
     column->addWidget(view, 1);
     return pane;
 }

@@ -64,6 +64,9 @@ QrTextField::QrTextField(const QString& label, const QString& hint, int lines, Q
     label_->setContentsMargins(4, 0, 4, 0);
     label_->adjustSize();
     label_->raise();
+    // The floating label is drawn over the border, not beside the input: name the input by it.
+    editor()->setAccessibleName(label);
+    editor()->setAccessibleDescription(hint);
 }
 
 QString QrTextField::text() const {
@@ -164,6 +167,7 @@ void QrColorChip::paintEvent(QPaintEvent*) {
 QrPreview::QrPreview(QWidget* parent) : QWidget(parent) {
     setMinimumSize(theme::qrPreviewMinimum, theme::qrPreviewMinimum);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAccessibleName(QStringLiteral("Vista previa del QR"));
 }
 
 void QrPreview::setContent(const QrSymbol* symbol, const QrStyle& style, const QrLogo* logo) {

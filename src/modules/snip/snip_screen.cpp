@@ -52,6 +52,7 @@ SnipScreen::SnipScreen(QWidget* parent) : QWidget(parent) {
     session_->setDialogParent(this);
     connect(session_, &SnipSession::changed, this, &SnipScreen::refresh);
     connect(session_, &SnipSession::captureWaitEnded, this, &SnipScreen::captureWaitEnded);
+    connect(session_, &SnipSession::captureEnded, this, &SnipScreen::focusAfterCapture);
 
     // The editor's tool bar and preview, over the session's edit session.
     editor_ = new SnipEditorView(session_->edit(), this);
@@ -148,9 +149,20 @@ void SnipScreen::showSelectionOverlay(const QImage& frozen) {
     }
 }
 
+void SnipScreen::focusAfterCapture(bool saved) {
+    if (!isVisible())
+        return;
+    // The overlay had the focus and is gone: without this nothing in the window has it, and
+    // Tab shows nothing. A selection made or cancelled by keyboard shows the focus ring.
+    QWidget* target = saved ? static_cast<QWidget*>(editor_->preview()) : newCaptureButton_;
+    target->setFocus(overlayEndedByKeyboard_ ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
+    overlayEndedByKeyboard_ = false;
+}
+
 void SnipScreen::removeSelectionOverlay() {
     if (!overlay_)
         return;
+    overlayEndedByKeyboard_ = overlay_->endedByKeyboard();
     QWidget* entry = overlay_;
     overlay_ = nullptr;
     if (OverlayLayer* layer = OverlayLayer::of(entry->parentWidget()))
