@@ -1,5 +1,6 @@
 #include "components/keyboard_focus.h"
 
+#include "components/accessibility.h"
 #include "theme/theme.h"
 
 #include <QAbstractButton>
@@ -36,6 +37,7 @@ class FocusRing final : public QWidget {
 public:
     explicit FocusRing(QWidget* target) : QWidget(target) {
         setObjectName(QStringLiteral("focusRing"));
+        markDecorative(this);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);

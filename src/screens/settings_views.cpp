@@ -56,6 +56,7 @@ MiniStatus::MiniStatus(const QString& label, const QString& value, QWidget* pare
     : QWidget(parent), label_(label), value_(value) {
     setFont(chipFont(font()));
     setToolTip(value);
+    setAccessibleName(label + QStringLiteral(": ") + value);
     setFixedHeight(32);
 }
 
@@ -64,6 +65,7 @@ void MiniStatus::setValue(const QString& value) {
         return;
     value_ = value;
     setToolTip(value); // the whole value, for when the chip has to cut it
+    setAccessibleName(label_ + QStringLiteral(": ") + value);
     updateGeometry();
     update();
 }
@@ -125,6 +127,7 @@ FolderSettingCard::FolderSettingCard(const QString& icon, const QString& title,
         if (onChange)
             onChange();
     });
+    changeButton_->setAccessibleDescription(title); // four "Cambiar": say which folder
     row->addWidget(changeButton_, 0, Qt::AlignVCenter);
     setFolder(folder);
 }
@@ -237,6 +240,7 @@ HotkeySettingCard::HotkeySettingCard(std::function<void(const QKeyCombination&)>
     editor_ = new QKeySequenceEdit(card);
     editor_->setObjectName(QStringLiteral("hotkeyEditor"));
     editor_->setMaximumWidth(260);
+    editor_->setAccessibleName(QStringLiteral("Tecla de captura"));
     column->addWidget(editor_, 0, Qt::AlignLeft); // aligned: its width does not cap the column
     status_ = makeLabel(QString(), theme::outlinedButtonText, 13, QFont::Medium, card);
     status_->setObjectName(QStringLiteral("hotkeyStatus"));
@@ -256,8 +260,10 @@ HotkeySettingCard::HotkeySettingCard(std::function<void(const QKeyCombination&)>
     // recording (which waits a second for more keys); see eventFilter.
     onChange_ = std::move(onChange);
     editor_->installEventFilter(this);
-    if (auto* line = editor_->findChild<QLineEdit*>())
+    if (auto* line = editor_->findChild<QLineEdit*>()) {
         line->installEventFilter(this);
+        line->setAccessibleName(editor_->accessibleName());
+    }
 }
 
 bool HotkeySettingCard::eventFilter(QObject* watched, QEvent* event) {
@@ -314,6 +320,9 @@ void HotkeySettingCard::setState(const QString& shown, const QString& statusText
     editor_->setEnabled(enabled);
     resetButton_->setEnabled(enabled);
     status_->setText(statusText);
+    editor_->setAccessibleDescription(statusText);
+    if (auto* line = editor_->findChild<QLineEdit*>())
+        line->setAccessibleDescription(statusText);
 }
 
 QString HotkeySettingCard::statusText() const {

@@ -239,6 +239,7 @@ QWidget* CompressScreen::makeRow(int index, QWidget* parent) {
         row.compare =
             makeIconButton(QStringLiteral("compare"), QStringLiteral("Comparar"), row.widget);
         row.compare->setEnabled(result.ok);
+        row.compare->setAccessibleDescription(fileNameOf(path));
         connect(row.compare, &QToolButton::clicked, this,
                 [this, index] { showCompareDialog(index); });
         fileRow->addTrailing(row.compare);
@@ -252,6 +253,7 @@ QWidget* CompressScreen::makeRow(int index, QWidget* parent) {
     } else {
         row.subtitle->setText(path);
         row.remove = makeIconButton(QStringLiteral("close"), QStringLiteral("Quitar"), row.widget);
+        row.remove->setAccessibleDescription(fileNameOf(path));
         connect(row.remove, &QToolButton::clicked, this,
                 [this, index] { session_->removeImage(index); });
         fileRow->addTrailing(row.remove);

@@ -1,5 +1,6 @@
 #include "modules/pdf/merge_row_widget.h"
 
+#include "components/accessibility.h"
 #include "components/buttons.h"
 #include "components/elided_label.h"
 #include "platform/fonts.h"
@@ -32,6 +33,8 @@ MergeRow::MergeRow(int index, QWidget* parent) : QWidget(parent), index_(index) 
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleDescription(QStringLiteral("Alt+Arriba y Alt+Abajo cambian su posición."));
     setCursor(Qt::PointingHandCursor);
+    markListItem(this);
+    setAccessibleSelected(this, false);
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(10, 8, 8, 8);
     line->setSpacing(10);
@@ -40,6 +43,7 @@ MergeRow::MergeRow(int index, QWidget* parent) : QWidget(parent), index_(index) 
     handle_->setAlignment(Qt::AlignCenter);
     handle_->setCursor(Qt::OpenHandCursor);
     handle_->setToolTip(QStringLiteral("Arrastra para ordenar"));
+    markDecorative(handle_);
     line->addWidget(handle_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -60,6 +64,7 @@ void MergeRow::setSelected(bool selected) {
     if (selected_ == selected)
         return;
     selected_ = selected;
+    setAccessibleSelected(this, selected);
     update();
 }
 

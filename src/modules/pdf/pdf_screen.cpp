@@ -448,6 +448,7 @@ void PdfScreen::rebuildList(PdfToolMode tool, const QStringList& entries) {
         if (tool == PdfToolMode::mergePdf) {
             auto* row = new MergeRow(i, list.card->content());
             row->title()->setText(fileNameOf(entries[i]));
+            row->removeButton()->setAccessibleDescription(fileNameOf(entries[i]));
             connect(row, &MergeRow::selectRequested, session_, &PdfSession::selectMergePdf);
             connect(row, &MergeRow::removeRequested, session_, &PdfSession::removeMergePdf);
             row->setAccessibleName(fileNameOf(entries[i]));

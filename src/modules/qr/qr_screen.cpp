@@ -104,6 +104,7 @@ QWidget* QrScreen::buildFormPanel() {
     selectorRow->addWidget(
         makeLabel(QStringLiteral("Tipo de QR"), theme::mutedText, 14, QFont::Medium, card));
     typeSelector_ = new QrTypeSelector(card);
+    typeSelector_->setAccessibleName(QStringLiteral("Tipo de QR"));
     typeSelector_->addItems(qrTypes());
     connect(typeSelector_, &QComboBox::activated, this,
             [this](int index) { session_.setQrType(typeSelector_->itemText(index)); });
@@ -176,6 +177,7 @@ QWidget* QrScreen::buildStyleControls(QWidget* parent) {
         auto* flow = new FlowLayout(nullptr, 8, 8);
         for (const ColorOption& option : options) {
             auto* chip = new QrColorChip(option.label, option.color, content);
+            chip->setAccessibleDescription(heading);
             const QrArgb color = option.color;
             connect(chip, &QrColorChip::clicked, this, [this, forCode, color] {
                 forCode ? session_.setQrColor(color) : session_.setBackgroundColor(color);

@@ -36,6 +36,7 @@ EditorPreview::EditorPreview(SnipEditSession& edit, QWidget* parent)
     : QWidget(parent), edit_(edit) {
     setMinimumHeight(theme::snipPreviewMinimumHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAccessibleName(QStringLiteral("Vista previa de la captura"));
     connect(&edit_, &SnipEditSession::imageEdited, this, &EditorPreview::imageEdited);
     connect(&edit_, &SnipEditSession::imageReplaced, this, [this] {
         imageReplaced();
