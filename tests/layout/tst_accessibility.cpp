@@ -6,6 +6,7 @@
 #include "components/buttons.h"
 #include "components/keyboard_focus.h"
 #include "components/status_line.h"
+#include "components/text_prompt_dialog.h"
 #include "layout/app_shell.h"
 #include "modules/compress/compare_dialog.h"
 #include "modules/compress/compress_screen.h"
@@ -157,6 +158,7 @@ private Q_SLOTS:
     void everyControlIsNamed();
     void namedWithContent_data();
     void namedWithContent();
+    void dialogsAreNamed();
     void statusLineIsAnnounced();
     void toolScreensExposeTheirStatus_data();
     void toolScreensExposeTheirStatus();
@@ -251,6 +253,23 @@ void AccessibilityTest::namedWithContent() {
         });
         QVERIFY2(found, qPrintable(name + QStringLiteral("\n") + all.join(QStringLiteral("\n"))));
     }
+}
+
+void AccessibilityTest::dialogsAreNamed() {
+    TextPromptDialog text(QStringLiteral("Agregar texto"), QStringLiteral("Escribe el texto"),
+                          QStringLiteral("Agregar"));
+    QrColorDialog color(QStringLiteral("Color del QR"), QStringLiteral("#000000"));
+    for (QDialog* dialog : {static_cast<QDialog*>(&text), static_cast<QDialog*>(&color)}) {
+        dialog->show();
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(dialog);
+        QCOMPARE(iface->text(QAccessible::Name), dialog->windowTitle());
+        QStringList problems, all;
+        audit(iface, problems, all);
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
+        dialog->hide();
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(text.field())->text(QAccessible::Description),
+             QStringLiteral("Escribe el texto"));
 }
 
 void AccessibilityTest::statusLineIsAnnounced() {
