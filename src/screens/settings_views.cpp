@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -263,6 +264,15 @@ HotkeySettingCard::HotkeySettingCard(std::function<void(const QKeyCombination&)>
     if (auto* line = editor_->findChild<QLineEdit*>()) {
         line->installEventFilter(this);
         line->setAccessibleName(editor_->accessibleName());
+        // The recorder rewrites its text in the toolkit's translated form when it loses the
+        // focus ("Control+Mayúsculas+X"): the row keeps one wording, that of its messages.
+        connect(line, &QLineEdit::textChanged, this, [this, line](const QString& text) {
+            if (text != shown_) {
+                const QSignalBlocker quiet(line);
+                line->setText(shown_);
+                line->setCursorPosition(0);
+            }
+        });
     }
 }
 
@@ -314,9 +324,16 @@ void HotkeySettingCard::setState(const QString& shown, const QString& statusText
     if (editor_->keySequence() != sequence)
         editor_->setKeySequence(sequence);
     // The recorder writes combinations in the toolkit's translated form ("Control+Mayúsculas+X");
-    // the row shows the form of its messages and of the store ("Ctrl+Shift+X").
-    if (auto* line = editor_->findChild<QLineEdit*>())
+    // the row shows the form of its messages and of the store ("Ctrl+Shift+X"), whole.
+    shown_ = shown;
+    if (auto* line = editor_->findChild<QLineEdit*>()) {
         line->setText(shown);
+        line->setCursorPosition(0);
+        constexpr int frameAndPadding = 40;
+        editor_->setMinimumWidth(
+            std::min(editor_->maximumWidth(),
+                     line->fontMetrics().horizontalAdvance(shown) + frameAndPadding));
+    }
     editor_->setEnabled(enabled);
     resetButton_->setEnabled(enabled);
     status_->setText(statusText);

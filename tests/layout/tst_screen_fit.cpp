@@ -302,9 +302,9 @@ void ScreenFitTest::shortcutsPressTheirButtons_data() {
         ctrlS(Qt::CTRL | Qt::Key_S), ctrlC(Qt::CTRL | Qt::Key_C), ctrlO(Qt::CTRL | Qt::Key_O);
     const Target snip{AppModule::snip};
     QTest::newRow("snip nueva") << snip << ctrlN << "Nueva captura" << false << true;
-    // The editor keeps no shortcuts for undo or saving.
-    QTest::newRow("snip deshacer") << snip << ctrlZ << "Deshacer" << false << false;
-    QTest::newRow("snip guardar") << snip << ctrlS << "Guardar editada" << false << false;
+    // Undo and saving act wherever the focus is in the Snip screen.
+    QTest::newRow("snip deshacer") << snip << ctrlZ << "Deshacer" << false << true;
+    QTest::newRow("snip guardar") << snip << ctrlS << "Guardar editada" << false << true;
     QTest::newRow("snip copiar en imagen") << snip << ctrlC << "Copiar imagen" << true << true;
     QTest::newRow("snip copiar fuera") << snip << ctrlC << "Copiar imagen" << false << false;
     QTest::newRow("compress abrir")

@@ -85,10 +85,11 @@ SnipScreen::SnipScreen(QWidget* parent) : QWidget(parent) {
         actions->addWidget(button);
     layout->addLayout(actions);
 
-    // Shortcuts, named in the tooltips. Copying takes Ctrl+C only while the image has the
-    // focus (a click on it gives it), so that text fields keep their own copy. The editor
-    // keeps no shortcuts for its tools, undo or saving, and its tool bar no tooltips.
+    // Shortcuts, named in the tooltips (the tool bar's are the editor view's). Copying takes
+    // Ctrl+C only while the image has the focus (a click on it gives it, and so does a
+    // capture), so that text fields keep their own copy.
     addButtonShortcut(newCaptureButton_, QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    addButtonShortcut(saveButton_, QKeySequence(Qt::CTRL | Qt::Key_S), this);
     editor_->preview()->setFocusPolicy(Qt::StrongFocus);
     addButtonShortcut(copyButton_, QKeySequence(Qt::CTRL | Qt::Key_C), editor_->preview(),
                       Qt::WidgetShortcut);

@@ -144,6 +144,13 @@ void SnipScreenTest::keyboardCaptureSavesThePixelsShownAndKeepsTheFocus() {
     // Back in the editor, by keyboard: its focus ring shows.
     QCOMPARE(QApplication::focusWidget(), screen_->editor()->preview());
     QVERIFY(focusRingOf(screen_->editor()->preview()));
+
+    // Ctrl+S saves the edited image as a new file.
+    QCOMPARE(screen_->saveButton()->toolTip(), QStringLiteral("Guardar editada (Ctrl+S)"));
+    const QString first = *screen_->session()->lastOutputPath();
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(screen_->statusLabel()->text(), QStringLiteral("Imagen editada guardada."));
+    QVERIFY(*screen_->session()->lastOutputPath() != first);
 }
 
 void SnipScreenTest::focusComesBackAfterEveryCapture_data() {
