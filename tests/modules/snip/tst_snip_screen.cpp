@@ -5,6 +5,7 @@
 #include "modules/snip/snip_editor_widgets.h"
 #include "modules/snip/snip_screen.h"
 #include "support/snip_fixtures.h"
+#include "support/time_scale.h"
 
 #include <QPointer>
 #include <QPushButton>
@@ -56,7 +57,8 @@ void SnipScreenTest::cleanup() {
 
 void SnipScreenTest::startAndWaitForOverlay() {
     QTest::mouseClick(screen_->newCaptureButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(screen_->overlay() && !screen_->session()->preparing(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(screen_->overlay() && !screen_->session()->preparing(),
+                             zorbel::testing::scaledMs(5000));
 }
 
 void SnipScreenTest::opensReadyWithTheStoredFolder() {
@@ -83,7 +85,7 @@ void SnipScreenTest::captureThroughTheOverlay() {
     overlay->dragStarted({30, 40});
     overlay->dragUpdated({41, 49}); // both end pixels included
     overlay->dragEnded();
-    QTRY_VERIFY_WITH_TIMEOUT(!screen_->session()->finishing(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen_->session()->finishing(), zorbel::testing::scaledMs(5000));
     QVERIFY(!screen_->overlay());
     QCOMPARE(screen_->session()->edit().editImage->size(), QSize(12, 10));
     QCOMPARE(screen_->statusLabel()->text(),
