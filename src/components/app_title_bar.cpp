@@ -95,6 +95,7 @@ WindowButton::WindowButton(const QString& tooltip, const QString& iconName, bool
                            QWidget* parent)
     : HoverButton(parent), iconName_(iconName), isClose_(isClose) {
     setToolTip(tooltip);
+    setAccessibleName(tooltip);
     setFixedSize(theme::windowButtonSize);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
@@ -157,6 +158,7 @@ AppTitleBar::~AppTitleBar() {
 void AppTitleBar::setMaximized(bool maximized) {
     isMaximized_ = maximized;
     maximize_->setToolTip(maximized ? QStringLiteral("Restaurar") : QStringLiteral("Maximizar"));
+    maximize_->setAccessibleName(maximize_->toolTip());
     maximize_->setIconName(maximized ? QStringLiteral("filter_none")
                                      : QStringLiteral("crop_square"));
     update();

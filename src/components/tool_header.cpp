@@ -1,5 +1,6 @@
 #include "components/tool_header.h"
 
+#include "components/accessibility.h"
 #include "components/labels.h"
 #include "theme/theme.h"
 
@@ -16,6 +17,7 @@ QHBoxLayout* makeToolHeader(const QPixmap& picture, const QString& title, const 
     icon->setFixedSize(theme::headerIconSize, theme::headerIconSize);
     icon->setPixmap(picture);
     icon->setAlignment(Qt::AlignCenter);
+    markDecorative(icon); // the title beside it names the screen
     header->addWidget(icon);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);

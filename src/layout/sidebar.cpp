@@ -192,6 +192,7 @@ public:
     explicit BrandLogo(QWidget* parent)
         : QWidget(parent), logo_(QStringLiteral(":/assets/images/zorbel_tools_logo.png")) {
         setObjectName(QStringLiteral("brand"));
+        setAccessibleName(QStringLiteral("Zorbel Tools"));
     }
 
 protected:

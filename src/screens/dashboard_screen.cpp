@@ -88,6 +88,7 @@ DashboardScreen::DashboardScreen(std::function<void(AppModule)> onOpenModule, QW
     header->setSpacing(8);
     logo_ = new QLabel(canvas_);
     logo_->setObjectName(QStringLiteral("dashboardLogo"));
+    logo_->setAccessibleName(QStringLiteral("Zorbel Tools"));
     const QPixmap logo(QStringLiteral(":/assets/images/zorbel_tools_logo.png"));
     if (!logo.isNull()) {
         QPixmap scaled =
@@ -280,6 +281,7 @@ void DashboardScreen::rebuildDots() {
     for (int i = 0; i < itemCount(); ++i) {
         auto* dot = new DashboardDot(canvas_);
         dot->setObjectName(QStringLiteral("dot%1").arg(i));
+        dot->setAccessibleName(QStringLiteral("Diapositiva %1 de %2").arg(i + 1).arg(itemCount()));
         dot->setActive(i == currentIndex, false);
         connect(dot, &QAbstractButton::clicked, this, [this, i] { selectDot(i); });
         dots_.append(dot);

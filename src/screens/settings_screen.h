@@ -28,6 +28,8 @@ public:
 private:
     // Shows the session in the cards.
     void refresh();
+    // Asks before "Restablecer carpetas predeterminadas" replaces the four folders.
+    bool askResetConfirmation();
 
     SettingsSession* session_;
     QList<FolderSettingCard*> folderCards_;

@@ -127,6 +127,12 @@ inline constexpr int captureHintPaddingY = 10;
 inline constexpr int captureHintTextSize = 16;
 inline constexpr int captureBorderWidth = 2;
 inline constexpr double captureMinimumSelection = 10.0; // overlay pixels, each way
+// Choosing the area by keyboard: an arrow moves or resizes the selection by this many overlay
+// pixels, with Ctrl by one.
+inline constexpr int captureKeyStep = 10;
+// The editor's keyboard cursor: its step in panel pixels and the length of its arms.
+inline constexpr int snipKeyCursorStep = 10;
+inline constexpr double snipKeyCursorArm = 9.0;
 inline constexpr int snipHeaderRadius = 12;
 inline constexpr QRgb snipFolderText = 0xFF6F7B95;
 

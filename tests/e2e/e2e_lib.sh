@@ -139,6 +139,17 @@ find_window() {
 }
 geometry() { geometry_of "$win"; }
 
+# Succeeds while the program's window covers the whole screen ($root_w × $root_h, set by the
+# script) on top of the others, as it does during a capture. The window is looked up again
+# each time.
+covering() {
+  local g
+  find_window || return 1
+  read -r -a g < <(geometry) || return 1
+  [[ "${g[*]}" == "0 0 $root_w $root_h" ]] || return 1
+  xprop -id "$win" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE
+}
+
 # Grabs the whole screen once so that several pixels are read from the same moment.
 snap() { import -window root "$work/snap.miff"; }
 

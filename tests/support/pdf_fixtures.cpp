@@ -52,6 +52,7 @@ QByteArray makeTestPdf(const QList<TestPdfPage>& pages) {
     QList<int> pageIds;
     int fieldId = 0;
     int next = 4;
+    QList<QPair<int, int>> goTos; // link object, page index it leads to
     for (int i = 0; i < pages.size(); ++i) {
         const TestPdfPage& page = pages[i];
         const int pageId = next++;
@@ -72,6 +73,11 @@ QByteArray makeTestPdf(const QList<TestPdfPage>& pages) {
             extra << qMakePair(id, QByteArray("<< /Type /Annot /Subtype /Link /Rect [10 10 90 40] "
                                               "/Border [0 0 0] /A << /S /URI /URI "
                                               "(https://example.org/zorbel) >> >>"));
+        }
+        if (page.goTo > 0) {
+            const int id = next++;
+            annots << id;
+            goTos << qMakePair(id, page.goTo - 1);
         }
         if (page.field) {
             fieldId = next++;
@@ -106,6 +112,10 @@ QByteArray makeTestPdf(const QList<TestPdfPage>& pages) {
         for (const auto& [id, body] : extra)
             objects[id - 1] = body;
     }
+    for (const auto& [id, target] : goTos)
+        objects[id - 1] = "<< /Type /Annot /Subtype /Link /Rect [100 10 190 40] /Border [0 0 0] "
+                          "/Dest [" +
+                          QByteArray::number(pageIds.value(target)) + " 0 R /Fit] >>";
     QByteArray kids;
     for (int id : pageIds)
         kids += QByteArray::number(id) + " 0 R ";

@@ -19,6 +19,7 @@ struct TestPdfPage {
     int rotate = 0;
     bool link = false;  // a link annotation to https://example.org/zorbel
     bool field = false; // a text form field "nombre" holding "Ana"
+    int goTo = 0;       // a link to this page (1-based) of the same document; 0 for none
 };
 
 // A small PDF with these pages. Fonts and the inherited page attributes live on the page tree.

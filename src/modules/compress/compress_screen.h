@@ -11,6 +11,7 @@
 
 #include <vector>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -64,7 +65,11 @@ public:
     QToolButton* rowCompareButton(int row) const { return rows_[size_t(row)].compare; }
     QLabel* rowStatusIcon(int row) const { return rows_[size_t(row)].statusIcon; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    QBoxLayout* headingRow_ = nullptr;
     struct Row {
         QWidget* widget = nullptr;
         ElidedLabel* subtitle = nullptr;

@@ -48,11 +48,11 @@ void refuseInputAsTarget(const QStringList& inputs, const QString& target) {
     }
 }
 
-// Writes `builder` into a temporary file beside `target` and puts it in place, unless that is
-// one of `inputs` or a source changed while it was read: the pages' stream data is read from
-// the sources during the write, so they are checked once it is over.
-void writeBuilt(pdf::PdfBuilder& builder, const QStringList& inputs, const QString& target) {
-    AtomicFileWriter file(target);
+// Writes the rest of `builder` into `file`, a temporary file beside `target`, and puts it in
+// place, unless that is one of `inputs` or a source changed while it was read: the pages'
+// stream data is read from the sources during the write, so they are checked once it is over.
+void commitBuilt(pdf::PdfBuilder& builder, AtomicFileWriter& file, const QStringList& inputs,
+                 const QString& target) {
     builder.write(file);
     file.finish();
     builder.checkSourcesUnchanged();
@@ -319,7 +319,8 @@ qint64 extractPdfPages(const QString& path, const QString& selection, const QStr
     pdf::PdfBuilder builder;
     for (qint64 page : pages)
         builder.copyPage(source, page);
-    writeBuilt(builder, {path}, target);
+    AtomicFileWriter file(target);
+    commitBuilt(builder, file, {path}, target);
     pdf::PdfBuilder::releaseInBackground(std::move(builder));
     pdf::PdfSource::releaseInBackground(std::move(source));
     return qint64(pages.size());
@@ -343,19 +344,26 @@ void mergePdfFiles(const QStringList& paths, const QString& target) {
     // The sources are read and prepared on pool threads, in list order and a few ahead of the
     // one whose pages the main loop copies, so that only those are held at once.
     pdf::PdfBuilder builder;
+    std::optional<AtomicFileWriter> file;
     InOrder<Opened> opening(paths.size(), 3, [&](qsizetype index) { return open(paths[index]); });
     while (!opening.done()) {
         Opened current = opening.take();
         if (current.error)
             throw *current.error;
-        for (qint64 page = 0; page < current.source->pageCount(); ++page)
-            builder.copyPage(*current.source, page);
-        // The copies keep what they need of the source (its file, for the stream data read
-        // when writing); its parsed objects are taken apart now, on this thread, since copies
-        // share small values with them.
+        // Each source's pages go into the file at once, so the output grows source by source
+        // and only the sources in flight are held. The file is made once the first source is
+        // open (what it was then is what the final check compares with).
+        if (!file)
+            file.emplace(target);
+        builder.appendAllPages(*current.source, *file);
+        // Copies (of a source with a form) keep what they need of the source (its file, for the
+        // stream data read when writing); its parsed objects are taken apart now, on this
+        // thread, since copies share small values with them.
         current.source.reset();
     }
-    writeBuilt(builder, paths, target);
+    if (!file)
+        file.emplace(target);
+    commitBuilt(builder, *file, paths, target);
     pdf::PdfBuilder::releaseInBackground(std::move(builder));
 }
 

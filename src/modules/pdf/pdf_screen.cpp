@@ -6,6 +6,7 @@
 #include "components/elided_label.h"
 #include "components/file_list.h"
 #include "components/flow_layout.h"
+#include "components/keyboard_focus.h"
 #include "components/labels.h"
 #include "components/status_line.h"
 #include "components/tool_header.h"
@@ -194,6 +195,18 @@ void PdfScreen::mergeDragMoved(int from, const QPoint& globalPos) {
         autoScroll_->start();
 }
 
+void PdfScreen::moveMergeRow(int from, int to) {
+    MergeRow* moved = mergeRow(from);
+    const bool focused = moved && moved->hasFocus();
+    const bool ring = focused && focusRingOf(moved);
+    session_->moveMergePdf(from, to);
+    // The focus follows the entry to its new row, which scrolls into view.
+    if (MergeRow* landed = mergeRow(to); focused && landed && landed != moved) {
+        landed->setFocus(ring ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
+        mergeScrollArea()->ensureWidgetVisible(landed);
+    }
+}
+
 void PdfScreen::mergeDragStarted(int row) {
     draggedRow_ = row;
     refresh();
@@ -231,6 +244,11 @@ PdfScreen::~PdfScreen() = default;
 QWidget* PdfScreen::makePanel(PdfToolMode tool) {
     const ToolTexts& texts = toolTexts[int(tool)];
     auto* panel = new QWidget;
+    // The panel stack asks its panels for their height at the page's width only when they say
+    // they have one: the tool buttons wrap onto a second line on narrow windows.
+    QSizePolicy policy = panel->sizePolicy();
+    policy.setHeightForWidth(true);
+    panel->setSizePolicy(policy);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -430,9 +448,11 @@ void PdfScreen::rebuildList(PdfToolMode tool, const QStringList& entries) {
         if (tool == PdfToolMode::mergePdf) {
             auto* row = new MergeRow(i, list.card->content());
             row->title()->setText(fileNameOf(entries[i]));
+            row->removeButton()->setAccessibleDescription(fileNameOf(entries[i]));
             connect(row, &MergeRow::selectRequested, session_, &PdfSession::selectMergePdf);
             connect(row, &MergeRow::removeRequested, session_, &PdfSession::removeMergePdf);
-            connect(row, &MergeRow::moveRequested, session_, &PdfSession::moveMergePdf);
+            row->setAccessibleName(fileNameOf(entries[i]));
+            connect(row, &MergeRow::moveRequested, this, &PdfScreen::moveMergeRow);
             connect(row, &MergeRow::dragStarted, this, &PdfScreen::mergeDragStarted);
             connect(row, &MergeRow::dragMovedOver, this, &PdfScreen::mergeDragMoved);
             connect(row, &MergeRow::dragEnded, this, &PdfScreen::mergeDragEnded);

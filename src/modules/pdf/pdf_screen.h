@@ -49,6 +49,8 @@ public:
     // The handle of merge row `row` is being dragged: the rows stay and that handle dims until
     // mergeDragEnded(), which rebuilds the rows.
     void mergeDragStarted(int row);
+    // Moves the merge entry `from` to `to`; a row that had the focus keeps it at its new place.
+    void moveMergeRow(int from, int to);
     void mergeDragEnded();
     QScrollArea* mergeScrollArea() const;
 

@@ -44,8 +44,9 @@ QrScreen::QrScreen(QWidget* parent) : QWidget(parent) {
                                        QStringLiteral("Generador QR offline"));
 
     // Two equal columns: the form or the style panel, and the preview.
-    auto* columns = new QHBoxLayout;
+    auto* columns = new QBoxLayout(QBoxLayout::LeftToRight);
     columns->setSpacing(theme::qrColumnGap);
+    columns_ = columns;
     leftPanel_ = new QStackedWidget(this);
     formPanel_ = buildFormPanel();
     settingsPanel_ = buildSettingsPanel();
@@ -54,6 +55,7 @@ QrScreen::QrScreen(QWidget* parent) : QWidget(parent) {
     columns->addWidget(leftPanel_, 1);
 
     auto* previewCard = new Card(this);
+    previewCard_ = previewCard;
     auto* previewColumn = new QVBoxLayout(previewCard);
     previewColumn->setContentsMargins(16, 16, 16, 16);
     previewStack_ = new QStackedWidget(previewCard);
@@ -84,6 +86,19 @@ QrScreen::QrScreen(QWidget* parent) : QWidget(parent) {
 
 QrScreen::~QrScreen() = default;
 
+// Side by side while both columns fit their minimum widths, the preview under the form on
+// narrower windows (the page then scrolls down to it).
+void QrScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QMargins margins = columns_->parentWidget()->layout()->contentsMargins();
+    const int sideBySide = leftPanel_->minimumSizeHint().width() +
+                           previewCard_->minimumSizeHint().width() + theme::qrColumnGap +
+                           margins.left() + margins.right();
+    const auto direction = width() < sideBySide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (columns_->direction() != direction)
+        columns_->setDirection(direction);
+}
+
 ElidedLabel* QrScreen::statusLabel() const {
     return statusLine_->label();
 }
@@ -104,6 +119,7 @@ QWidget* QrScreen::buildFormPanel() {
     selectorRow->addWidget(
         makeLabel(QStringLiteral("Tipo de QR"), theme::mutedText, 14, QFont::Medium, card));
     typeSelector_ = new QrTypeSelector(card);
+    typeSelector_->setAccessibleName(QStringLiteral("Tipo de QR"));
     typeSelector_->addItems(qrTypes());
     connect(typeSelector_, &QComboBox::activated, this,
             [this](int index) { session_.setQrType(typeSelector_->itemText(index)); });
@@ -176,6 +192,7 @@ QWidget* QrScreen::buildStyleControls(QWidget* parent) {
         auto* flow = new FlowLayout(nullptr, 8, 8);
         for (const ColorOption& option : options) {
             auto* chip = new QrColorChip(option.label, option.color, content);
+            chip->setAccessibleDescription(heading);
             const QrArgb color = option.color;
             connect(chip, &QrColorChip::clicked, this, [this, forCode, color] {
                 forCode ? session_.setQrColor(color) : session_.setBackgroundColor(color);

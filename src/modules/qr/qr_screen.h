@@ -8,6 +8,7 @@
 #include <vector>
 
 class QComboBox;
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -61,7 +62,12 @@ public:
     ElidedLabel* statusLabel() const;
     QPushButton* openLocationButton() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    QBoxLayout* columns_ = nullptr;
+    QWidget* previewCard_ = nullptr;
     QWidget* buildFormPanel();
     QWidget* buildSettingsPanel();
     QWidget* buildStyleControls(QWidget* parent);

@@ -14,6 +14,11 @@ namespace {
 // How long typing must pause before the scan check runs: a check per keystroke would only
 // keep a core busy with results that are dropped.
 constexpr int scanCheckDelayMs = 300;
+
+// The first status asks for content; once there is a code to export it says so instead, and
+// back again when the content is cleared. Any other message stays until the next one.
+const QString contentPrompt = QStringLiteral("Escribe contenido para generar un QR.");
+const QString readyText = QStringLiteral("QR listo para exportar.");
 } // namespace
 
 QrSession::QrSession(QObject* parent) : QObject(parent) {
@@ -41,6 +46,10 @@ void QrSession::update() {
         symbol_ = encodeQrSymbol(payload);
         payloadProblem_ = qrPayloadProblem(payload);
     }
+    if (status_ == contentPrompt && !payload.isEmpty())
+        status_ = readyText;
+    else if (status_ == readyText && payload.isEmpty())
+        status_ = contentPrompt;
     updateLogo();
     scheduleScanCheck();
     Q_EMIT changed();
@@ -139,7 +148,8 @@ void QrSession::chooseCustomColor(bool forCode) {
         return;
     const std::optional<QrArgb> color = colorFromHex(*answer);
     if (!color) {
-        setStatus(QStringLiteral("Color inválido. Usa formato #RRGGBB."));
+        setStatus(QStringLiteral("Color inválido. Usa formato #RRGGBB. ") +
+                  colorHexProblem(*answer));
     } else {
         (forCode ? qrColor_ : backgroundColor_) = *color;
         setStatus(QStringLiteral("Color actualizado."));

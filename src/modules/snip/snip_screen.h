@@ -50,11 +50,14 @@ Q_SIGNALS:
 private:
     void showSelectionOverlay(const QImage& frozen) override;
     void removeSelectionOverlay() override;
+    // Gives the focus back after a capture: to the editor when it saved, else to "Nueva captura".
+    void focusAfterCapture(bool saved);
 
     SnipSession* session_ = nullptr;
     SnipEditorView* editor_ = nullptr;
     QPointer<DesktopCaptureOverlay> overlay_;
     bool overlayPaintReported_ = false;
+    bool overlayEndedByKeyboard_ = false;
     QPushButton* newCaptureButton_ = nullptr;
     QPushButton* folderButton_ = nullptr;
     QPushButton* copyButton_ = nullptr;

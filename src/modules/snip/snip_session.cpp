@@ -250,6 +250,7 @@ void SnipSession::finishSelection(const QRectF& selection, const QSizeF& overlay
                 QStringLiteral("Captura guardada. Puedes marcar, escribir, resaltar o difuminar.");
             edit_.startEditing(saved.image, saved.file.bytes);
             Q_EMIT changed();
+            Q_EMIT captureEnded(true);
         },
         [this](const std::exception_ptr& failure) {
             finishing_ = false;
@@ -267,6 +268,7 @@ void SnipSession::failCapture(const QString& failureText) {
     state.fullCapture.reset();
     state.status = QStringLiteral("Error al capturar: ") + failureText;
     Q_EMIT changed();
+    Q_EMIT captureEnded(false);
 }
 
 void SnipSession::cancelSelection() {
@@ -279,6 +281,7 @@ void SnipSession::cancelSelection() {
     state.fullCapture.reset();
     state.status = QStringLiteral("Captura cancelada.");
     Q_EMIT changed();
+    Q_EMIT captureEnded(false);
 }
 
 void SnipSession::restoreWindow() {
@@ -324,6 +327,7 @@ void SnipSession::failStart(const QString& failureText) {
     state.fullCapture.reset();
     state.status = QStringLiteral("Error al iniciar captura: ") + failureText;
     Q_EMIT changed();
+    Q_EMIT captureEnded(false);
 }
 
 void SnipSession::chooseOutputFolder() {

@@ -117,6 +117,9 @@ Q_SIGNALS:
     void changed();
     // The 260 ms wait with the window hidden is over and the desktop is about to be copied.
     void captureWaitEnded();
+    // A capture attempt is over and the window given back: `saved` when its crop is now the
+    // image under annotation, false when it was cancelled or failed.
+    void captureEnded(bool saved);
 
 private:
     WindowManager& window() const;

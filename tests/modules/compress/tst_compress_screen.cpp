@@ -21,6 +21,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -248,6 +249,25 @@ void CompressScreenTest::rowsShowResultsAndCompareDialogShowsBothImages() {
                       false);
     QCoreApplication::sendEvent(original->viewport(), &wheel);
     QVERIFY(original->zoom() > originalBefore);
+    QCOMPARE(compressed->zoom(), compressedBefore);
+
+    // By keys, on the pane with the focus (the original at first): + and − zoom, the arrows
+    // pan, 0 fits again.
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(original));
+    QTest::keyClick(original, Qt::Key_0);
+    const qreal fitted = original->zoom();
+    QTest::keyClick(original, Qt::Key_Plus);
+    QTest::keyClick(original, Qt::Key_Plus);
+    QVERIFY(original->zoom() > fitted * 1.5);
+    const int column = original->horizontalScrollBar()->value();
+    QTest::keyClick(original, Qt::Key_Right);
+    QVERIFY(original->horizontalScrollBar()->value() > column);
+    QTest::keyClick(original, Qt::Key_Left);
+    QCOMPARE(original->horizontalScrollBar()->value(), column);
+    QTest::keyClick(original, Qt::Key_Minus);
+    QVERIFY(original->zoom() < fitted * 1.5 && original->zoom() > fitted);
+    QTest::keyClick(original, Qt::Key_0);
+    QCOMPARE(original->zoom(), fitted);
     QCOMPARE(compressed->zoom(), compressedBefore);
 
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);

@@ -1,0 +1,202 @@
+#include "components/accessibility.h"
+
+#include "components/drop_zone.h"
+#include "components/elided_label.h"
+#include "components/status_line.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QWidget>
+
+namespace zorbel {
+
+namespace {
+
+constexpr char decorativeProperty[] = "accessibleDecorative";
+constexpr char listItemProperty[] = "accessibleListItem";
+constexpr char selectedProperty[] = "accessibleSelected";
+
+// A widget that readers skip: always reported as not showing.
+class DecorativeAccessible final : public QAccessibleWidget {
+public:
+    explicit DecorativeAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::Graphic) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        state.focusable = false;
+        return state;
+    }
+    QString text(QAccessible::Text) const override { return {}; }
+};
+
+// Read-only text exposed through the text interface, so that text-change events carry what
+// was removed and inserted, and a reader can read it character by character.
+class StaticTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    StaticTextAccessible(QWidget* widget, QAccessible::Role role)
+        : QAccessibleWidget(widget, role) {}
+
+    virtual QString fullText() const = 0;
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) {
+            const QString name = widget()->accessibleName();
+            return name.isEmpty() ? fullText() : name;
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    // QAccessibleTextInterface: one run of text, no selection, no caret.
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int start, int end) const override { return fullText().mid(start, end - start); }
+    int characterCount() const override { return int(fullText().size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int* start, int* end) const override {
+        *start = 0;
+        *end = std::max(offset, characterCount());
+        return {};
+    }
+};
+
+class ElidedLabelAccessible final : public StaticTextAccessible {
+public:
+    explicit ElidedLabelAccessible(ElidedLabel* label)
+        : StaticTextAccessible(label, QAccessible::StaticText) {}
+    QString fullText() const override { return static_cast<ElidedLabel*>(widget())->text(); }
+};
+
+class StatusLineAccessible final : public StaticTextAccessible {
+public:
+    explicit StatusLineAccessible(StatusLine* line)
+        : StaticTextAccessible(line, QAccessible::StatusBar) {}
+    QString fullText() const override { return static_cast<StatusLine*>(widget())->text(); }
+};
+
+class DropZoneAccessible final : public QAccessibleWidget {
+public:
+    explicit DropZoneAccessible(DropZone* zone)
+        : QAccessibleWidget(zone, QAccessible::Button, QStringLiteral("Press")) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        if (!static_cast<DropZone*>(widget())->isClickable())
+            state.disabled = true;
+        return state;
+    }
+    void doAction(const QString& action) override {
+        auto* zone = static_cast<DropZone*>(widget());
+        if (action == QStringLiteral("Press") && zone->isClickable() && zone->onClick)
+            zone->onClick();
+    }
+};
+
+// A row of a list: a list item named by its texts in order (for a file row, the file and
+// what became of it), so a reader says them at once.
+class ListItemAccessible final : public QAccessibleWidget {
+public:
+    explicit ListItemAccessible(QWidget* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind != QAccessible::Name || !widget()->accessibleName().isEmpty())
+            return QAccessibleWidget::text(kind);
+        QStringList parts;
+        for (const ElidedLabel* label :
+             widget()->findChildren<ElidedLabel*>(Qt::FindDirectChildrenOnly)) {
+            if (!label->text().isEmpty())
+                parts << label->text();
+        }
+        return parts.join(QStringLiteral(", "));
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        const QVariant selected = widget()->property(selectedProperty);
+        if (selected.isValid()) {
+            state.selectable = true;
+            state.selected = selected.toBool();
+        }
+        return state;
+    }
+};
+
+QAccessibleInterface* factory(const QString& className, QObject* object) {
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    if (isDecorative(widget))
+        return new DecorativeAccessible(widget);
+    if (className == QLatin1String("zorbel::StatusLine"))
+        return new StatusLineAccessible(static_cast<StatusLine*>(widget));
+    if (className == QLatin1String("zorbel::ElidedLabel"))
+        return new ElidedLabelAccessible(static_cast<ElidedLabel*>(widget));
+    if (widget->property(listItemProperty).toBool())
+        return new ListItemAccessible(widget);
+    if (className == QLatin1String("zorbel::DropZone"))
+        return new DropZoneAccessible(static_cast<DropZone*>(widget));
+    return nullptr;
+}
+
+} // namespace
+
+void installAccessibility() {
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    QAccessible::installFactory(factory);
+}
+
+void markDecorative(QWidget* widget) {
+    widget->setProperty(decorativeProperty, true);
+}
+
+bool isDecorative(const QWidget* widget) {
+    return widget->property(decorativeProperty).toBool();
+}
+
+void markListItem(QWidget* row) {
+    row->setProperty(listItemProperty, true);
+}
+
+void setAccessibleSelected(QWidget* row, bool selected) {
+    row->setProperty(selectedProperty, selected);
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(row,
+                           selected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
+    QAccessible::updateAccessibility(&event);
+}
+
+void setAccessibleText(QWidget* widget, const QString& name, const QString& description) {
+    widget->setAccessibleName(name);
+    if (!description.isEmpty())
+        widget->setAccessibleDescription(description);
+}
+
+void notifyAccessibleTextChange(QWidget* widget, const QString& before, const QString& after) {
+    if (before == after || !QAccessible::isActive())
+        return;
+    QAccessibleEvent named(widget, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&named);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+    if (iface && iface->textInterface()) {
+        QAccessibleTextUpdateEvent changed(widget, 0, before, after);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+} // namespace zorbel

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace zorbel {
+
+// What screen readers are given beyond Qt's own widgets, installed once on the application:
+// - the status line of a tool screen is a status bar, named by its text, whose changes are
+//   sent as a name change and a text change (the events a reader follows for a live status);
+// - a wrapped label (ElidedLabel) is static text named by its whole text, the part cut off by
+//   the ellipsis included;
+// - a row marked as a list item is named by its texts (a file row: the file and its result);
+// - a drop zone is a button named by its title and described by its hint;
+// - a widget marked decorative is reported as not showing, so readers pass over it.
+void installAccessibility();
+
+// Marks an ornament (an icon beside a label that says the same, a backdrop): readers skip it.
+// Call it before the widget is first shown.
+void markDecorative(QWidget* widget);
+bool isDecorative(const QWidget* widget);
+
+// Makes `row` a list item for readers, named by its wrapped labels (direct children) in order.
+void markListItem(QWidget* row);
+// A list item that can be chosen: whether it is.
+void setAccessibleSelected(QWidget* row, bool selected);
+
+// Names `widget` for screen readers, with an optional description.
+void setAccessibleText(QWidget* widget, const QString& name, const QString& description = {});
+
+// Tells screen readers that the text `widget` stands for changed from `before` to `after`:
+// a name change, and for an object with a text interface the text removed and inserted.
+void notifyAccessibleTextChange(QWidget* widget, const QString& before, const QString& after);
+
+} // namespace zorbel
