@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QAccessibleEvent;
 class QWidget;
 
 namespace zorbel {
@@ -28,6 +29,11 @@ void setAccessibleSelected(QWidget* row, bool selected);
 
 // Names `widget` for screen readers, with an optional description.
 void setAccessibleText(QWidget* widget, const QString& name, const QString& description = {});
+
+// Where the events below go: Qt's updateAccessibility (to the platform's bridge while a reader
+// listens), or a recorder a test installs. Returns the previous one.
+using AccessibleEventSink = void (*)(QAccessibleEvent* event);
+AccessibleEventSink setAccessibleEventSink(AccessibleEventSink sink);
 
 // Tells screen readers that the text `widget` stands for changed from `before` to `after`:
 // a name change, and for an object with a text interface the text removed and inserted.

@@ -1,9 +1,8 @@
-#!/ usr / bin / python3
-""
-    "What a screen reader finds in the running program, read from the AT-SPI bus.
+#!/usr/bin/python3
+"""What a screen reader finds in the running program, read from the AT-SPI bus.
 
-    Usage : a11y_census.py census prints,
-    per screen, the controls showing and those without a name, then every unnamed one; exits 1 when there is one
+Usage: a11y_census.py census      prints, per screen, the controls showing and those without a
+                                   name, then every unnamed one; exits 1 when there is one
        a11y_census.py status      switches PDF to "Separar PDF" and waits for the status bar's
                                    name change and text change; exits 1 when they do not arrive
 The program must run with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 on the same session bus.

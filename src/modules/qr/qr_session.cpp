@@ -4,6 +4,7 @@
 #include "models/file_text.h"
 #include "modules/qr/qr_colors.h"
 #include "modules/qr/qr_export.h"
+#include "platform/file_manager.h"
 #include "platform/platform.h"
 #include "services/app_settings_service.h"
 #include "services/jobs.h"
@@ -286,10 +287,15 @@ void QrSession::exportFile(QrFileFormat format) {
 void QrSession::openOutputFolder() {
     if (!statusShowsOutput_)
         return;
+    bool opened = false;
     try {
-        Platform::fileManager().showItem(lastOutputPath_);
+        opened = Platform::fileManager().showItem(lastOutputPath_);
     } catch (const AppError&) {
-        // No message either way.
+    }
+    if (!opened) {
+        setStatus(fileManagerFailedText(lastOutputPath_));
+        statusShowsOutput_ = true; // it still names the exported file: another try may work
+        Q_EMIT changed();
     }
 }
 

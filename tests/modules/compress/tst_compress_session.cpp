@@ -50,6 +50,12 @@ void CompressSessionTest::loadsStoredFolderAndKeepsInitialState() {
     QVERIFY(!session.smart);
     session.openOutputFolder();
     QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("folder:/x/sal")});
+    // No file manager to start: the status says so, and where the output is.
+    platform.fileManager->starts = false;
+    session.openOutputFolder();
+    QCOMPARE(session.status, QStringLiteral("No se pudo abrir el explorador de archivos. La "
+                                            "salida está en /x/sal"));
+    QCOMPARE(session.outputFolder, QStringLiteral("/x/sal"));
 }
 
 void CompressSessionTest::addImageFilesMergesAcceptedNewPaths() {

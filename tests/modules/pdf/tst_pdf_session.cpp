@@ -263,6 +263,17 @@ void PdfSessionTest::toolsWriteTheirFilesAndLastOutputFollowsTheStatus() {
     QCOMPARE(pdfPageCount(merged), 5);
     session.openOutputFolder();
     QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("show:") + merged});
+    // No file manager to start: the status says so and keeps the file for another try.
+    platform.fileManager->starts = false;
+    session.openOutputFolder();
+    QCOMPARE(session.status,
+             QStringLiteral("No se pudo abrir el explorador de archivos. La salida está en ") +
+                 merged);
+    QCOMPARE(session.lastOutputPath, merged);
+    platform.fileManager->starts = true;
+    platform.fileManager->calls.clear();
+    session.openOutputFolder();
+    QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("show:") + merged});
     // A later status no longer names the file.
     session.moveMergePdf(0, 1);
     QVERIFY(session.lastOutputPath.isEmpty());

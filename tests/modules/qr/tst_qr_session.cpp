@@ -346,6 +346,17 @@ void QrSessionTest::exportMessagesAndOpenOutputFolder() {
     QVERIFY(QFileInfo::exists(first));
     session.openOutputFolder();
     QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("show:") + first});
+    // No file manager to start: the status says so; it still names the file for another try.
+    platform.fileManager->starts = false;
+    session.openOutputFolder();
+    QCOMPARE(session.status(),
+             QStringLiteral("No se pudo abrir el explorador de archivos. La salida está en ") +
+                 first);
+    QVERIFY(session.statusShowsOutput());
+    platform.fileManager->starts = true;
+    platform.fileManager->calls.clear();
+    session.openOutputFolder();
+    QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("show:") + first});
 
     // Two exports in a row: two more files, and the status names the later one.
     session.exportPng();
