@@ -140,7 +140,7 @@ void SnipScreenTest::keyboardCaptureSavesThePixelsShownAndKeepsTheFocus() {
     QCOMPARE(shown, QRect(310, 224, 190, 160)); // 200 × 150 in the middle, moved and resized
     const QImage frozen = *screen_->session()->state.fullCapture;
     QTest::keyClick(overlay, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(!screen_->session()->finishing(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen_->session()->finishing(), zorbel::testing::scaledMs(5000));
     QCOMPARE(*screen_->session()->edit().editImage,
              frozen.copy(shown).convertToFormat(QImage::Format_RGBA8888));
     // Back in the editor, by keyboard: its focus ring shows.
@@ -176,7 +176,8 @@ void SnipScreenTest::focusComesBackAfterEveryCapture() {
         overlay->dragUpdated(ending == QLatin1String("drag") ? QPointF(90, 80) : QPointF(33, 42));
         overlay->dragEnded();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!screen_->overlay() && !screen_->session()->finishing(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen_->overlay() && !screen_->session()->finishing(),
+                             zorbel::testing::scaledMs(5000));
     QWidget* expected = toEditor ? static_cast<QWidget*>(screen_->editor()->preview())
                                  : screen_->newCaptureButton();
     QCOMPARE(QApplication::focusWidget(), expected);
