@@ -3,7 +3,7 @@
 
 Usage: a11y_census.py census      prints, per screen, the controls showing and those without a
                                    name, then every unnamed one; exits 1 when there is one
-       a11y_census.py status      switches PDF to "Separar PDF" and waits for the status bar's
+       a11y_census.py status      switches PDF from "Unir PDFs" to "Separar PDF" and waits for the status bar's
                                    name change and text change; exits 1 when they do not arrive
 The program must run with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 on the same session bus.
 """
@@ -124,9 +124,11 @@ def status(app):
     if not bars:
         print("FAIL: no status bar on the PDF screen")
         return 1
+    # The tool the session shows may be any (it outlives the screen): start from another one.
+    press(find(app, pyatspi.ROLE_PUSH_BUTTON, "Unir PDFs"))
+    time.sleep(1.0)
     before = bars[0].name
-    tab = find(app, pyatspi.ROLE_PUSH_BUTTON, "Separar PDF") or find(
-        app, pyatspi.ROLE_TOGGLE_BUTTON, "Separar PDF")
+    tab = find(app, pyatspi.ROLE_PUSH_BUTTON, "Separar PDF")
     seen = []
 
     def listener(event):
