@@ -128,6 +128,7 @@ private Q_SLOTS:
     void tabFollowsLayout();
     void shortcutsPressTheirButtons_data();
     void shortcutsPressTheirButtons();
+    void shortcutsOfAScreenLeftActNoMore();
     void fileNamesKeepTheirCharacters();
     void focusStaysAfterATask_data();
     void focusStaysAfterATask();
@@ -320,8 +321,6 @@ void ScreenFitTest::shortcutsPressTheirButtons_data() {
         << "Extraer" << false << true;
     QTest::newRow("términos escape") << Target{AppModule::help, -1, true}
                                      << QKeySequence(Qt::Key_Escape) << "Volver" << false << true;
-    QTest::newRow("otra pantalla")
-        << Target{AppModule::qr} << ctrlN << "Nueva captura" << false << false;
 }
 
 void ScreenFitTest::shortcutsPressTheirButtons() {
@@ -337,17 +336,16 @@ void ScreenFitTest::shortcutsPressTheirButtons() {
     // The button, enabled and cut off from its action, so that only the click is seen.
     QPushButton* pressed = nullptr;
     for (QPushButton* candidate : window.window()->findChildren<QPushButton*>()) {
-        if (candidate->text() == button && candidate->isVisible())
+        if (candidate->text() == button && (!pressed || candidate->isVisible()))
             pressed = candidate;
     }
-    if (pressed) {
-        if (expected)
-            QVERIFY(pressed->toolTip().contains(keys.toString(QKeySequence::NativeText)) ||
-                    keys[0].key() == Qt::Key_Return);
-        disconnect(pressed, &QPushButton::clicked, nullptr, nullptr);
-        pressed->setEnabled(true);
-    }
-    QSignalSpy clicks(pressed ? pressed : new QPushButton(screen), &QPushButton::clicked);
+    QVERIFY2(pressed, qPrintable(button));
+    if (expected)
+        QVERIFY(pressed->toolTip().contains(keys.toString(QKeySequence::NativeText)) ||
+                keys[0].key() == Qt::Key_Return);
+    disconnect(pressed, &QPushButton::clicked, nullptr, nullptr);
+    pressed->setEnabled(true);
+    QSignalSpy clicks(pressed, &QPushButton::clicked);
     QWidget* focus = screen;
     if (auto* pdf = qobject_cast<PdfScreen*>(screen); pdf && keys[0].key() == Qt::Key_Return)
         focus = screen->findChild<QLineEdit*>();
@@ -359,6 +357,22 @@ void ScreenFitTest::shortcutsPressTheirButtons() {
     QTRY_COMPARE(QApplication::focusWidget(), focus);
     QTest::keySequence(focus, keys);
     QCOMPARE(clicks.size(), expected ? 1 : 0);
+}
+
+// Snip's Ctrl+N while the QR screen comes in and the Snip screen, still shown, slides out.
+void ScreenFitTest::shortcutsOfAScreenLeftActNoMore() {
+    Window window(Target{AppModule::snip}, QSize(1180, 760));
+    QApplication::setActiveWindow(window.window());
+    QPushButton* newCapture = qobject_cast<SnipScreen*>(window.screen())->newCaptureButton();
+    disconnect(newCapture, &QPushButton::clicked, nullptr, nullptr);
+    QSignalSpy clicks(newCapture, &QPushButton::clicked);
+    window.shell()->openModule(AppModule::qr);
+    QWidget* qr = window.shell()->content()->current();
+    QVERIFY(qobject_cast<QrScreen*>(qr));
+    QVERIFY(newCapture->isVisible());
+    qr->setFocus(Qt::MouseFocusReason);
+    QTest::keySequence(qr, QKeySequence(Qt::CTRL | Qt::Key_N));
+    QCOMPARE(clicks.size(), 0);
 }
 
 void ScreenFitTest::fileNamesKeepTheirCharacters() {
