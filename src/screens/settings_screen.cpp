@@ -29,10 +29,16 @@ const FolderCardInfo folderCardInfos[] = {
 
 } // namespace
 
-SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
+SettingsScreen::SettingsScreen(QWidget* parent) : SettingsScreen(*new SettingsSession, parent) {
+    session_->setParent(this);
+}
+
+SettingsScreen::SettingsScreen(SettingsSession& shared, QWidget* parent)
+    : QWidget(parent), session_(&shared) {
     setObjectName(QStringLiteral("settingsScreen"));
-    session_ = new SettingsSession(this);
     session_->setDialogParent(this);
+    session_->loadFolders();
+    session_->loadCaptureHotkey();
     SettingsSession* session = session_;
 
     QVBoxLayout* layout =

@@ -48,6 +48,12 @@ inline constexpr QRgb dropZoneFillActive = 0x221E6BFF;
 inline constexpr QRgb successGreen = 0xFF34D399;
 inline constexpr QRgb errorRed = 0xFFFF6B6B;
 inline constexpr QRgb warningAmber = 0xFFFBBF24; // done, but not as hoped (an output that grew)
+// The keyboard focus ring: a pale accent line with a dark line inside it, so that one of the two
+// stands out by at least 3:1 on every fill it is drawn over, the primary blue included.
+inline constexpr QRgb focusRing = 0xFFD6EEFF;
+inline constexpr QRgb focusRingInner = 0xFF0B1020;
+inline constexpr int focusRingWidth = 2;
+inline constexpr int focusRingInnerWidth = 1;
 
 // Fonts: the application's face and its pixel size.
 inline constexpr char fontFamily[] = "Inter";

@@ -363,8 +363,10 @@ QWidget* CompareDialog::makePane(const QString& title, const QString& subtitle, 
     column->addWidget(*subtitleLabel);
     column->addSpacing(6);
     view->setParent(pane);
-    view->setAccessibleName(title);
-    view->setAccessibleDescription(subtitle);
+    for (QWidget* named : {static_cast<QWidget*>(view), view->viewport()}) {
+        named->setAccessibleName(title);
+        named->setAccessibleDescription(subtitle);
+    }
     column->addWidget(view, 1);
     return pane;
 }

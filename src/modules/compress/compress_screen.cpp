@@ -30,9 +30,13 @@ const char* const modeLabels[3] = {"Alta calidad", "Equilibrado", "Máxima compr
 
 } // namespace
 
-CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
+CompressScreen::CompressScreen(QWidget* parent) : CompressScreen(*new CompressSession, parent) {
+    session_->setParent(this);
+}
+
+CompressScreen::CompressScreen(CompressSession& session, QWidget* parent)
+    : QWidget(parent), session_(&session) {
     setObjectName(QStringLiteral("compressScreen"));
-    session_ = new CompressSession(this);
     session_->setDialogParent(this);
     QVBoxLayout* layout = makeToolPage(this, programHeaderIcon(), QStringLiteral("Zorbel Compress"),
                                        QStringLiteral("Compresión de imágenes offline"));

@@ -32,6 +32,9 @@ class ToggleChip;
 class CompressScreen : public QWidget {
     Q_OBJECT
 public:
+    // Over `session`, which outlives the screen (the shell keeps one for the whole run).
+    explicit CompressScreen(CompressSession& session, QWidget* parent = nullptr);
+    // Over a session of its own.
     explicit CompressScreen(QWidget* parent = nullptr);
     ~CompressScreen() override;
 

@@ -30,10 +30,13 @@ class ToggleChip;
 class QrScreen : public QWidget {
     Q_OBJECT
 public:
+    // Over `session`, which outlives the screen (the shell keeps one for the whole run).
+    explicit QrScreen(QrSession& session, QWidget* parent = nullptr);
+    // Over a session of its own.
     explicit QrScreen(QWidget* parent = nullptr);
     ~QrScreen() override;
 
-    QrSession& session() { return session_; }
+    QrSession& session() { return *session_; }
 
     // Widgets, for tests.
     QComboBox* typeSelector() const { return typeSelector_; }
@@ -75,7 +78,7 @@ private:
     // Shows the session's state in the widgets.
     void render();
 
-    QrSession session_;
+    QrSession* session_;
 
     QComboBox* typeSelector_ = nullptr;
     QWidget* fieldsContent_ = nullptr;

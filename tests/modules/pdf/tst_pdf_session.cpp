@@ -7,6 +7,7 @@
 #include "support/fakes.h"
 #include "support/image_fixtures.h"
 #include "support/pdf_fixtures.h"
+#include "support/time_scale.h"
 
 #include <QDir>
 #include <QFile>
@@ -574,7 +575,7 @@ void PdfSessionTest::closingTheSessionLetsTheWorkFinish() {
     QVERIFY(guard.isNull());
     QVERIFY(QTest::qWaitFor(
         [&] { return QFile::exists(joinPath(folder, QStringLiteral("cerrar_pagina_30.pdf"))); },
-        30000));
+        zorbel::testing::scaledMs(30000)));
     QTest::qWait(50); // the dropped status update runs without a session
 }
 
