@@ -11,6 +11,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <utility>
+
 namespace zorbel {
 
 namespace {
@@ -18,6 +20,7 @@ namespace {
 constexpr char decorativeProperty[] = "accessibleDecorative";
 constexpr char listItemProperty[] = "accessibleListItem";
 constexpr char selectedProperty[] = "accessibleSelected";
+constexpr char statusProperty[] = "accessibleStatus";
 
 // A widget that readers skip: always reported as not showing.
 class DecorativeAccessible final : public QAccessibleWidget {
@@ -89,6 +92,18 @@ public:
     QString fullText() const override { return static_cast<StatusLine*>(widget())->text(); }
 };
 
+// Another status on a screen: a status bar named by the widget's name or text.
+class StatusAccessible final : public QAccessibleWidget {
+public:
+    explicit StatusAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::StatusBar) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return widget()->property("text").toString();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
 class DropZoneAccessible final : public QAccessibleWidget {
 public:
     explicit DropZoneAccessible(DropZone* zone)
@@ -143,6 +158,8 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
         return new StatusLineAccessible(static_cast<StatusLine*>(widget));
     if (className == QLatin1String("zorbel::ElidedLabel"))
         return new ElidedLabelAccessible(static_cast<ElidedLabel*>(widget));
+    if (widget->property(statusProperty).toBool())
+        return new StatusAccessible(widget);
     if (widget->property(listItemProperty).toBool())
         return new ListItemAccessible(widget);
     if (className == QLatin1String("zorbel::DropZone"))
@@ -150,7 +167,20 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
     return nullptr;
 }
 
+// Qt makes and keeps a widget's interface at its first accessibility event (a name set in its
+// constructor, say): drop a kept one, so the next query goes through the factory again.
+void forgetInterface(QWidget* widget) {
+    if (QAccessibleInterface* kept = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(kept));
+}
+
+AccessibleEventSink eventSink = &QAccessible::updateAccessibility;
+
 } // namespace
+
+AccessibleEventSink setAccessibleEventSink(AccessibleEventSink sink) {
+    return std::exchange(eventSink, sink ? sink : &QAccessible::updateAccessibility);
+}
 
 void installAccessibility() {
     static bool installed = false;
@@ -162,6 +192,7 @@ void installAccessibility() {
 
 void markDecorative(QWidget* widget) {
     widget->setProperty(decorativeProperty, true);
+    forgetInterface(widget);
 }
 
 bool isDecorative(const QWidget* widget) {
@@ -170,15 +201,21 @@ bool isDecorative(const QWidget* widget) {
 
 void markListItem(QWidget* row) {
     row->setProperty(listItemProperty, true);
+    forgetInterface(row);
+}
+
+void markStatus(QWidget* widget) {
+    widget->setProperty(statusProperty, true);
+    forgetInterface(widget);
 }
 
 void setAccessibleSelected(QWidget* row, bool selected) {
-    row->setProperty(selectedProperty, selected);
-    if (!QAccessible::isActive())
+    if (row->property(selectedProperty) == QVariant(selected))
         return;
+    row->setProperty(selectedProperty, selected);
     QAccessibleEvent event(row,
                            selected ? QAccessible::SelectionAdd : QAccessible::SelectionRemove);
-    QAccessible::updateAccessibility(&event);
+    eventSink(&event);
 }
 
 void setAccessibleText(QWidget* widget, const QString& name, const QString& description) {
@@ -188,14 +225,16 @@ void setAccessibleText(QWidget* widget, const QString& name, const QString& desc
 }
 
 void notifyAccessibleTextChange(QWidget* widget, const QString& before, const QString& after) {
-    if (before == after || !QAccessible::isActive())
+    // Without a reader (and no recorder) there is no one to tell.
+    if (before == after ||
+        (eventSink == &QAccessible::updateAccessibility && !QAccessible::isActive()))
         return;
     QAccessibleEvent named(widget, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&named);
+    eventSink(&named);
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
     if (iface && iface->textInterface()) {
         QAccessibleTextUpdateEvent changed(widget, 0, before, after);
-        QAccessible::updateAccessibility(&changed);
+        eventSink(&changed);
     }
 }
 

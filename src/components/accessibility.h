@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QAccessibleEvent;
 class QWidget;
 
 namespace zorbel {
@@ -26,8 +27,17 @@ void markListItem(QWidget* row);
 // A list item that can be chosen: whether it is.
 void setAccessibleSelected(QWidget* row, bool selected);
 
+// Makes `widget` a status bar for readers (a status chip, a line under a field), named by its
+// accessible name or else its "text" property; a name change is what readers hear.
+void markStatus(QWidget* widget);
+
 // Names `widget` for screen readers, with an optional description.
 void setAccessibleText(QWidget* widget, const QString& name, const QString& description = {});
+
+// Where the events below go: Qt's updateAccessibility (to the platform's bridge while a reader
+// listens), or a recorder a test installs. Returns the previous one.
+using AccessibleEventSink = void (*)(QAccessibleEvent* event);
+AccessibleEventSink setAccessibleEventSink(AccessibleEventSink sink);
 
 // Tells screen readers that the text `widget` stands for changed from `before` to `after`:
 // a name change, and for an object with a text interface the text removed and inserted.

@@ -26,7 +26,6 @@ namespace zorbel {
 
 namespace {
 
-constexpr int ringWidth = 2;
 constexpr char radiusProperty[] = "focusRingRadius";
 // How long a control disabled with the focus may stay so before the focus moves on.
 constexpr int fallbackDelayMs = 250;
@@ -54,16 +53,21 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF area = QRectF(rect()).adjusted(ringWidth / 2.0, ringWidth / 2.0,
-                                                    -ringWidth / 2.0, -ringWidth / 2.0);
         const QVariant wanted = parentWidget()->property(radiusProperty);
         const qreal radius = wanted.isValid()
                                  ? wanted.toDouble()
                                  : std::min<qreal>(theme::cornerRadius, height() / 2.0);
-        painter.setPen(QPen(theme::color(theme::lightBlueAccent), ringWidth));
         painter.setBrush(Qt::NoBrush);
-        const qreal inner = std::max<qreal>(0, radius - ringWidth / 2.0);
-        painter.drawRoundedRect(area, inner, inner);
+        // The pale line along the edge, then the dark one just inside it.
+        const auto stroke = [&](QRgb color, qreal inset, qreal width) {
+            const qreal middle = inset + width / 2.0;
+            const QRectF area = QRectF(rect()).adjusted(middle, middle, -middle, -middle);
+            const qreal corner = std::max<qreal>(0, radius - middle);
+            painter.setPen(QPen(theme::color(color), width));
+            painter.drawRoundedRect(area, corner, corner);
+        };
+        stroke(theme::focusRing, 0, theme::focusRingWidth);
+        stroke(theme::focusRingInner, theme::focusRingWidth, theme::focusRingInnerWidth);
     }
 };
 

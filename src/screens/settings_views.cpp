@@ -1,5 +1,6 @@
 #include "screens/settings_views.h"
 
+#include "components/accessibility.h"
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/elided_label.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -164,6 +166,7 @@ UpdatesSettingCard::UpdatesSettingCard(const QString& installedVersion,
     installed_ = new MiniStatus(QStringLiteral("Instalada"), installedVersion, chipArea);
     server_ = new MiniStatus(QStringLiteral("Servidor"), QString(), chipArea);
     status_ = new MiniStatus(QStringLiteral("Estado"), QString(), chipArea);
+    markStatus(status_); // the check's outcome, an error included
     for (MiniStatus* chip : {installed_, server_, status_})
         chips->addWidget(chip);
     column->addSpacing(2);
@@ -244,6 +247,7 @@ HotkeySettingCard::HotkeySettingCard(std::function<void(const QKeyCombination&)>
     column->addWidget(editor_, 0, Qt::AlignLeft); // aligned: its width does not cap the column
     status_ = makeLabel(QString(), theme::outlinedButtonText, 13, QFont::Medium, card);
     status_->setObjectName(QStringLiteral("hotkeyStatus"));
+    markStatus(status_); // says whether the key was taken
     status_->setWordWrap(true);
     column->addWidget(status_);
 
@@ -263,6 +267,15 @@ HotkeySettingCard::HotkeySettingCard(std::function<void(const QKeyCombination&)>
     if (auto* line = editor_->findChild<QLineEdit*>()) {
         line->installEventFilter(this);
         line->setAccessibleName(editor_->accessibleName());
+        // The recorder rewrites its text in the toolkit's translated form when it loses the
+        // focus ("Control+Mayúsculas+X"): the row keeps one wording, that of its messages.
+        connect(line, &QLineEdit::textChanged, this, [this, line](const QString& text) {
+            if (text != shown_) {
+                const QSignalBlocker quiet(line);
+                line->setText(shown_);
+                line->setCursorPosition(0);
+            }
+        });
     }
 }
 
@@ -314,9 +327,16 @@ void HotkeySettingCard::setState(const QString& shown, const QString& statusText
     if (editor_->keySequence() != sequence)
         editor_->setKeySequence(sequence);
     // The recorder writes combinations in the toolkit's translated form ("Control+Mayúsculas+X");
-    // the row shows the form of its messages and of the store ("Ctrl+Shift+X").
-    if (auto* line = editor_->findChild<QLineEdit*>())
+    // the row shows the form of its messages and of the store ("Ctrl+Shift+X"), whole.
+    shown_ = shown;
+    if (auto* line = editor_->findChild<QLineEdit*>()) {
         line->setText(shown);
+        line->setCursorPosition(0);
+        constexpr int frameAndPadding = 40;
+        editor_->setMinimumWidth(
+            std::min(editor_->maximumWidth(),
+                     line->fontMetrics().horizontalAdvance(shown) + frameAndPadding));
+    }
     editor_->setEnabled(enabled);
     resetButton_->setEnabled(enabled);
     status_->setText(statusText);

@@ -128,9 +128,12 @@ private Q_SLOTS:
     void tabFollowsLayout();
     void shortcutsPressTheirButtons_data();
     void shortcutsPressTheirButtons();
+    void shortcutsOfAScreenLeftActNoMore();
     void fileNamesKeepTheirCharacters();
     void focusStaysAfterATask_data();
     void focusStaysAfterATask();
+    void snipReflowsRatherThanScrollingSideways_data();
+    void snipReflowsRatherThanScrollingSideways();
 };
 
 void ScreenFitTest::screensFit_data() {
@@ -302,9 +305,9 @@ void ScreenFitTest::shortcutsPressTheirButtons_data() {
         ctrlS(Qt::CTRL | Qt::Key_S), ctrlC(Qt::CTRL | Qt::Key_C), ctrlO(Qt::CTRL | Qt::Key_O);
     const Target snip{AppModule::snip};
     QTest::newRow("snip nueva") << snip << ctrlN << "Nueva captura" << false << true;
-    // The editor keeps no shortcuts for undo or saving.
-    QTest::newRow("snip deshacer") << snip << ctrlZ << "Deshacer" << false << false;
-    QTest::newRow("snip guardar") << snip << ctrlS << "Guardar editada" << false << false;
+    // Undo and saving act wherever the focus is in the Snip screen.
+    QTest::newRow("snip deshacer") << snip << ctrlZ << "Deshacer" << false << true;
+    QTest::newRow("snip guardar") << snip << ctrlS << "Guardar editada" << false << true;
     QTest::newRow("snip copiar en imagen") << snip << ctrlC << "Copiar imagen" << true << true;
     QTest::newRow("snip copiar fuera") << snip << ctrlC << "Copiar imagen" << false << false;
     QTest::newRow("compress abrir")
@@ -318,8 +321,6 @@ void ScreenFitTest::shortcutsPressTheirButtons_data() {
         << "Extraer" << false << true;
     QTest::newRow("términos escape") << Target{AppModule::help, -1, true}
                                      << QKeySequence(Qt::Key_Escape) << "Volver" << false << true;
-    QTest::newRow("otra pantalla")
-        << Target{AppModule::qr} << ctrlN << "Nueva captura" << false << false;
 }
 
 void ScreenFitTest::shortcutsPressTheirButtons() {
@@ -335,17 +336,16 @@ void ScreenFitTest::shortcutsPressTheirButtons() {
     // The button, enabled and cut off from its action, so that only the click is seen.
     QPushButton* pressed = nullptr;
     for (QPushButton* candidate : window.window()->findChildren<QPushButton*>()) {
-        if (candidate->text() == button && candidate->isVisible())
+        if (candidate->text() == button && (!pressed || candidate->isVisible()))
             pressed = candidate;
     }
-    if (pressed) {
-        if (expected)
-            QVERIFY(pressed->toolTip().contains(keys.toString(QKeySequence::NativeText)) ||
-                    keys[0].key() == Qt::Key_Return);
-        disconnect(pressed, &QPushButton::clicked, nullptr, nullptr);
-        pressed->setEnabled(true);
-    }
-    QSignalSpy clicks(pressed ? pressed : new QPushButton(screen), &QPushButton::clicked);
+    QVERIFY2(pressed, qPrintable(button));
+    if (expected)
+        QVERIFY(pressed->toolTip().contains(keys.toString(QKeySequence::NativeText)) ||
+                keys[0].key() == Qt::Key_Return);
+    disconnect(pressed, &QPushButton::clicked, nullptr, nullptr);
+    pressed->setEnabled(true);
+    QSignalSpy clicks(pressed, &QPushButton::clicked);
     QWidget* focus = screen;
     if (auto* pdf = qobject_cast<PdfScreen*>(screen); pdf && keys[0].key() == Qt::Key_Return)
         focus = screen->findChild<QLineEdit*>();
@@ -357,6 +357,22 @@ void ScreenFitTest::shortcutsPressTheirButtons() {
     QTRY_COMPARE(QApplication::focusWidget(), focus);
     QTest::keySequence(focus, keys);
     QCOMPARE(clicks.size(), expected ? 1 : 0);
+}
+
+// Snip's Ctrl+N while the QR screen comes in and the Snip screen, still shown, slides out.
+void ScreenFitTest::shortcutsOfAScreenLeftActNoMore() {
+    Window window(Target{AppModule::snip}, QSize(1180, 760));
+    QApplication::setActiveWindow(window.window());
+    QPushButton* newCapture = qobject_cast<SnipScreen*>(window.screen())->newCaptureButton();
+    disconnect(newCapture, &QPushButton::clicked, nullptr, nullptr);
+    QSignalSpy clicks(newCapture, &QPushButton::clicked);
+    window.shell()->openModule(AppModule::qr);
+    QWidget* qr = window.shell()->content()->current();
+    QVERIFY(qobject_cast<QrScreen*>(qr));
+    QVERIFY(newCapture->isVisible());
+    qr->setFocus(Qt::MouseFocusReason);
+    QTest::keySequence(qr, QKeySequence(Qt::CTRL | Qt::Key_N));
+    QCOMPARE(clicks.size(), 0);
 }
 
 void ScreenFitTest::fileNamesKeepTheirCharacters() {
@@ -437,6 +453,31 @@ void ScreenFitTest::focusStaysAfterATask() {
     QPushButton* target = pdf->actionButton(PdfToolMode(tool), expected);
     QTRY_COMPARE(QApplication::focusWidget(), target);
     QVERIFY(focusRingOf(target));
+}
+
+void ScreenFitTest::snipReflowsRatherThanScrollingSideways_data() {
+    QTest::addColumn<QSize>("size");
+    for (const QSize size : {QSize(720, 480), QSize(900, 600), QSize(1180, 760)})
+        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+}
+
+// The Snip screen wraps its subtitle, tool bar and action row at every size the window allows:
+// the page is never wider than its view, so nothing of it waits beyond the right edge.
+void ScreenFitTest::snipReflowsRatherThanScrollingSideways() {
+    QFETCH(QSize, size);
+    Window window({AppModule::snip}, size);
+    auto* page = window.screen()->findChild<QScrollArea*>(QStringLiteral("pageScroll"));
+    QVERIFY(page);
+    QCOMPARE(page->horizontalScrollBar()->maximum(), 0);
+    const int right = page->viewport()->width();
+    for (QLabel* label : page->widget()->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const QRect box(label->mapTo(page->widget(), QPoint(0, 0)), label->size());
+        QVERIFY2(box.right() < right, qPrintable(label->text()));
+        if (!label->wordWrap())
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    }
 }
 
 QTEST_MAIN(ScreenFitTest)

@@ -1,5 +1,7 @@
 #include "support/image_fixtures.h"
 
+#include "support/time_scale.h"
+
 #include "imaging/codec.h"
 
 #include <QFile>
@@ -45,7 +47,8 @@ ToolRun runTool(const QString& program, const QStringList& args, int timeoutMs) 
     QProcess process;
     process.start(program, args);
     ToolRun run;
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit) {
+    if (!process.waitForFinished(scaledMs(timeoutMs)) ||
+        process.exitStatus() != QProcess::NormalExit) {
         process.kill();
         process.waitForFinished();
         run.err = process.readAllStandardError();

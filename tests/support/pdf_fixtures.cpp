@@ -3,6 +3,7 @@
 #include "support/image_fixtures.h"
 
 #include "modules/pdf/pdf_session.h"
+#include "support/time_scale.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -204,7 +205,12 @@ QString pdfPageSize(const QString& path, int page) {
     const auto match =
         QRegularExpression(QStringLiteral("Page\\s+%1 size:\\s+([0-9.]+ x [0-9.]+ pts)").arg(page))
             .match(pdfInfo(path, page));
-    return match.hasMatch() ? match.captured(1) : QString();
+    if (match.hasMatch())
+        return match.captured(1);
+    const QString why =
+        QStringLiteral("pdfinfo gives no size for page %1 of %2").arg(page).arg(path);
+    QTest::qFail(qPrintable(why), __FILE__, __LINE__);
+    return why;
 }
 
 int pdfPageRotation(const QString& path, int page) {
@@ -221,10 +227,14 @@ QByteArray renderPdfPage(const QString& path, int page, int dpi) {
                 {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
                  QString::number(page), QStringLiteral("-l"), QString::number(page),
                  QStringLiteral("-singlefile"), QStringLiteral("-png"), path, base});
-    if (run.exitCode != 0)
-        return {};
     QFile file(base + QStringLiteral(".png"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (run.exitCode == 0 && file.open(QIODevice::ReadOnly) && file.size() > 0)
+        return file.readAll();
+    // A failed render fails the test, and never equals another one.
+    const QByteArray why = "pdftoppm could not render page " + QByteArray::number(page) + " of " +
+                           path.toUtf8() + ": " + run.err;
+    QTest::qFail(why.constData(), __FILE__, __LINE__);
+    return why;
 }
 
 bool qpdfCheckClean(const QString& path) {
@@ -233,7 +243,7 @@ bool qpdfCheckClean(const QString& path) {
 }
 
 bool waitIdle(const PdfSession& session) {
-    return QTest::qWaitFor([&] { return !session.busy; }, 30000);
+    return QTest::qWaitFor([&] { return !session.busy; }, zorbel::testing::scaledMs(30000));
 }
 
 } // namespace zorbel::testing

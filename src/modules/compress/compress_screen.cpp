@@ -30,9 +30,13 @@ const char* const modeLabels[3] = {"Alta calidad", "Equilibrado", "Máxima compr
 
 } // namespace
 
-CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
+CompressScreen::CompressScreen(QWidget* parent) : CompressScreen(*new CompressSession, parent) {
+    session_->setParent(this);
+}
+
+CompressScreen::CompressScreen(CompressSession& session, QWidget* parent)
+    : QWidget(parent), session_(&session) {
     setObjectName(QStringLiteral("compressScreen"));
-    session_ = new CompressSession(this);
     session_->setDialogParent(this);
     QVBoxLayout* layout = makeToolPage(this, programHeaderIcon(), QStringLiteral("Zorbel Compress"),
                                        QStringLiteral("Compresión de imágenes offline"));
@@ -43,9 +47,11 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(16, 18, 16, 18);
     column->setSpacing(10);
     // The heading, with the "Conservar original si crece" chip at its right: the mode row has
-    // no room left for it on the restored window.
-    auto* headingRow = new QHBoxLayout;
+    // no room left for it on the restored window. On narrow windows the chip goes under the
+    // heading (see resizeEvent).
+    auto* headingRow = new QBoxLayout(QBoxLayout::LeftToRight);
     headingRow->setSpacing(12);
+    headingRow_ = headingRow;
     auto* headingText = new QVBoxLayout;
     headingText->setSpacing(10);
     headingText->addWidget(
@@ -125,9 +131,9 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     listColumn->setSpacing(6);
     list_ = new FileListCard(QStringLiteral("No hay imágenes seleccionadas"), theme::mutedText,
                              true, 0, listArea);
-    // The list takes the height the rest leaves, never less than its minimum, whatever its rows
-    // would like: more rows scroll inside it instead of pushing the status line off the page.
-    list_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    // The list takes the height the rest leaves, never less than its minimum (see
+    // FileListCard::sizeHint): more rows scroll inside it instead of pushing the status line off
+    // the page.
     listColumn->addWidget(list_, 1);
     totalsLine_ = new ElidedLabel({}, 1, theme::mutedText, 13, QFont::DemiBold, listArea);
     totalsLine_->setVisible(false);
@@ -145,6 +151,22 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
 }
 
 CompressScreen::~CompressScreen() = default;
+
+void CompressScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The heading's text keeps this much beside the chip, or the chip goes under it.
+    constexpr int headingTextWidth = 280;
+    constexpr int cardAndPageMargins = 2 * 16 + 2 * 28;
+    const int sideBySide = headingTextWidth + headingRow_->spacing() +
+                           keepOriginalChip_->sizeHint().width() + cardAndPageMargins;
+    const auto direction = width() < sideBySide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (headingRow_->direction() != direction) {
+        headingRow_->setDirection(direction);
+        headingRow_->setAlignment(keepOriginalChip_, direction == QBoxLayout::LeftToRight
+                                                         ? Qt::AlignTop | Qt::AlignRight
+                                                         : Qt::AlignLeft);
+    }
+}
 
 QPushButton* CompressScreen::openOutputButton() const {
     return statusLine_->openButton();

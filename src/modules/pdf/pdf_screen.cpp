@@ -97,10 +97,14 @@ constexpr int autoScrollIntervalMs = 30;
 // ---------------------------------------------------------------------------------------------
 // Screen
 
-PdfScreen::PdfScreen(QWidget* parent) : QWidget(parent) {
+PdfScreen::PdfScreen(QWidget* parent) : PdfScreen(*new PdfSession, parent) {
+    session_->setParent(this);
+}
+
+PdfScreen::PdfScreen(PdfSession& session, QWidget* parent) : QWidget(parent), session_(&session) {
     setObjectName(QStringLiteral("pdfScreen"));
-    session_ = new PdfSession(this);
     session_->setDialogParent(this);
+    session_->loadOutputFolder(); // Ajustes may have changed it since the session began
     QVBoxLayout* layout = makeToolPage(this, programHeaderIcon(), QStringLiteral("Zorbel PDF"),
                                        QStringLiteral("Herramientas PDF offline"));
 

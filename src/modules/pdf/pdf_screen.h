@@ -32,6 +32,9 @@ class StatusLine;
 class PdfScreen : public QWidget {
     Q_OBJECT
 public:
+    // Over `session`, which outlives the screen (the shell keeps one for the whole run).
+    explicit PdfScreen(PdfSession& session, QWidget* parent = nullptr);
+    // Over a session of its own.
     explicit PdfScreen(QWidget* parent = nullptr);
     ~PdfScreen() override;
 

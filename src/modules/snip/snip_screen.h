@@ -22,6 +22,10 @@ class StatusLine;
 class SnipScreen : public QWidget, private SelectionOverlayHost {
     Q_OBJECT
 public:
+    // Over `session`, which outlives the screen (the shell keeps one for the whole run): the
+    // screen shows its overlays while it is there.
+    explicit SnipScreen(SnipSession& session, QWidget* parent = nullptr);
+    // Over a session of its own.
     explicit SnipScreen(QWidget* parent = nullptr);
     ~SnipScreen() override;
 

@@ -6,6 +6,7 @@
 #include "modules/snip/snip_editor_widgets.h"
 #include "modules/snip/snip_screen.h"
 #include "support/snip_fixtures.h"
+#include "support/time_scale.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -64,7 +65,8 @@ void SnipScreenTest::cleanup() {
 
 void SnipScreenTest::startAndWaitForOverlay() {
     QTest::mouseClick(screen_->newCaptureButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(screen_->overlay() && !screen_->session()->preparing(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(screen_->overlay() && !screen_->session()->preparing(),
+                             zorbel::testing::scaledMs(5000));
 }
 
 void SnipScreenTest::opensReadyWithTheStoredFolder() {
@@ -91,7 +93,7 @@ void SnipScreenTest::captureThroughTheOverlay() {
     overlay->dragStarted({30, 40});
     overlay->dragUpdated({41, 49}); // both end pixels included
     overlay->dragEnded();
-    QTRY_VERIFY_WITH_TIMEOUT(!screen_->session()->finishing(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen_->session()->finishing(), zorbel::testing::scaledMs(5000));
     QVERIFY(!screen_->overlay());
     QCOMPARE(screen_->session()->edit().editImage->size(), QSize(12, 10));
     QCOMPARE(screen_->statusLabel()->text(),
@@ -138,12 +140,19 @@ void SnipScreenTest::keyboardCaptureSavesThePixelsShownAndKeepsTheFocus() {
     QCOMPARE(shown, QRect(310, 224, 190, 160)); // 200 × 150 in the middle, moved and resized
     const QImage frozen = *screen_->session()->state.fullCapture;
     QTest::keyClick(overlay, Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(!screen_->session()->finishing(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen_->session()->finishing(), zorbel::testing::scaledMs(5000));
     QCOMPARE(*screen_->session()->edit().editImage,
              frozen.copy(shown).convertToFormat(QImage::Format_RGBA8888));
     // Back in the editor, by keyboard: its focus ring shows.
     QCOMPARE(QApplication::focusWidget(), screen_->editor()->preview());
     QVERIFY(focusRingOf(screen_->editor()->preview()));
+
+    // Ctrl+S saves the edited image as a new file.
+    QCOMPARE(screen_->saveButton()->toolTip(), QStringLiteral("Guardar editada (Ctrl+S)"));
+    const QString first = *screen_->session()->lastOutputPath();
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(screen_->statusLabel()->text(), QStringLiteral("Imagen editada guardada."));
+    QVERIFY(*screen_->session()->lastOutputPath() != first);
 }
 
 void SnipScreenTest::focusComesBackAfterEveryCapture_data() {
@@ -167,7 +176,8 @@ void SnipScreenTest::focusComesBackAfterEveryCapture() {
         overlay->dragUpdated(ending == QLatin1String("drag") ? QPointF(90, 80) : QPointF(33, 42));
         overlay->dragEnded();
     }
-    QTRY_VERIFY_WITH_TIMEOUT(!screen_->overlay() && !screen_->session()->finishing(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen_->overlay() && !screen_->session()->finishing(),
+                             zorbel::testing::scaledMs(5000));
     QWidget* expected = toEditor ? static_cast<QWidget*>(screen_->editor()->preview())
                                  : screen_->newCaptureButton();
     QCOMPARE(QApplication::focusWidget(), expected);
