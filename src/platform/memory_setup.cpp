@@ -53,6 +53,8 @@ const char* memorySetUpName() {
     return "jemalloc";
 #elif defined(ZORBEL_ALLOCATOR_GLIBC_TUNED)
     return "glibc-tuned";
+#elif defined(ZORBEL_ALLOCATOR_SYSTEM)
+    return "system";
 #else
     return "glibc";
 #endif
