@@ -3,6 +3,8 @@
 // Fixtures and outside oracles shared by the imaging tests: pictures made in memory, the
 // reference JPEG tools (cjpeg, djpeg), ImageMagick and exiftool run as processes.
 
+#include "support/host_tools.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
@@ -24,9 +26,19 @@ struct ToolResult {
 
 inline ToolResult runTool(const QString& program, const QStringList& arguments,
                           const QByteArray& input = {}) {
+    ToolResult result;
+#ifdef Q_OS_WIN
+    if (zorbel::testing::isHostProgram(program)) {
+        const zorbel::testing::HostToolRun host =
+            zorbel::testing::runHostTool(program, arguments, input, 120000);
+        result.exitCode = host.finished ? host.exitCode : -1;
+        result.out = host.out;
+        result.err = host.err;
+        return result;
+    }
+#endif
     QProcess process;
     process.start(program, arguments);
-    ToolResult result;
     if (!process.waitForStarted(30000)) {
         result.err = "could not start " + program.toUtf8();
         return result;

@@ -1,6 +1,7 @@
 #include "support/image_fixtures.h"
 
 #include "imaging/codec.h"
+#include "support/host_tools.h"
 
 #include <QFile>
 #include <QImage>
@@ -42,9 +43,19 @@ bool writeTestPng(const QString& path, int width, int height) {
 }
 
 ToolRun runTool(const QString& program, const QStringList& args, int timeoutMs) {
+    ToolRun run;
+#ifdef Q_OS_WIN
+    if (isHostProgram(program)) {
+        const HostToolRun host = runHostTool(program, args, {}, timeoutMs);
+        if (host.finished)
+            run.exitCode = host.exitCode;
+        run.out = host.out;
+        run.err = host.err;
+        return run;
+    }
+#endif
     QProcess process;
     process.start(program, args);
-    ToolRun run;
     if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit) {
         process.kill();
         process.waitForFinished();
