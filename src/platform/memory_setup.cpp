@@ -3,7 +3,12 @@
 #include "platform/memory.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib> // defines __GLIBC__ on the GNU C library
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #if defined(ZORBEL_ALLOCATOR_MIMALLOC)
 #include <mimalloc.h>
@@ -43,6 +48,15 @@ void setUpProcess() {
     setUpMemory();
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+void endProcess(int code) {
+#ifdef _WIN32
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), UINT(code));
+#else
+    (void)code;
 #endif
 }
 

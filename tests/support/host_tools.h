@@ -10,10 +10,10 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -78,9 +78,9 @@ inline QStringList hostArguments(const QStringList& arguments) {
     QStringList out;
     for (const QString& argument : arguments) {
         const QRegularExpressionMatch m = drivePath.match(argument);
-        out << (m.hasMatch() ? argument.left(m.capturedStart()) +
-                                   hostPath(argument.mid(m.capturedStart()))
-                             : argument);
+        out << (m.hasMatch()
+                    ? argument.left(m.capturedStart()) + hostPath(argument.mid(m.capturedStart()))
+                    : argument);
     }
     return out;
 #else
@@ -110,13 +110,13 @@ inline HostToolRun runHostTool(const QString& program, const QStringList& argume
             return run;
     }
     QProcess process;
-    process.start(QStringLiteral("/bin/sh"),
-                  QStringList{QStringLiteral("-c"),
-                              QStringLiteral("exec \"$0\" \"$@\" <'%1' >'%2' 2>'%3'")
-                                  .arg(hostPath(file("in")), hostPath(file("out")),
-                                       hostPath(file("err"))),
-                              hostProgram(program)} +
-                      hostArguments(arguments));
+    process.start(
+        QStringLiteral("/bin/sh"),
+        QStringList{QStringLiteral("-c"),
+                    QStringLiteral("exec \"$0\" \"$@\" <'%1' >'%2' 2>'%3'")
+                        .arg(hostPath(file("in")), hostPath(file("out")), hostPath(file("err"))),
+                    hostProgram(program)} +
+            hostArguments(arguments));
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
         process.waitForFinished();

@@ -86,8 +86,7 @@ QRect boundsOf(const QImage& image, QRgb rgb) {
 } // namespace
 
 void QrExportTest::initTestCase() {
-    QVERIFY2(zorbel::testing::hostToolExists(QStringLiteral("zbarimg")),
-             "zbar-tools is needed");
+    QVERIFY2(zorbel::testing::hostToolExists(QStringLiteral("zbarimg")), "zbar-tools is needed");
 }
 
 void QrExportTest::scansBackToThePayload_data() {

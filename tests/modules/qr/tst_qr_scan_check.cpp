@@ -27,8 +27,7 @@ private Q_SLOTS:
 Q_DECLARE_METATYPE(zorbel::QrScanIssue)
 
 void QrScanCheckTest::initTestCase() {
-    QVERIFY2(zorbel::testing::hostToolExists(QStringLiteral("zbarimg")),
-             "zbar-tools is needed");
+    QVERIFY2(zorbel::testing::hostToolExists(QStringLiteral("zbarimg")), "zbar-tools is needed");
     loadEmbeddedFonts(); // also registers the built-in logo
     QVERIFY(!loadQrLogo(std::nullopt).isNull());
 }
