@@ -3,10 +3,11 @@
 # program into the user's local programs folder with its Start-menu entry and uninstall entry
 # (no desktop shortcut unless asked); the installed zorbel-tools.exe shows the shell maximised
 # on the test display (Xvfb with openbox), a Snip capture through the real GDI path saves the
-# screen's pixels, and "Cerrar" ends it with code 0. The uninstaller leaves nothing of its own
-# behind and keeps the settings and the captures. A second install into a chosen folder that
-# holds a file of the user's, with the desktop shortcut, installed twice over itself: the
-# uninstaller removes its files and the shortcut, and keeps the user's file.
+# screen's pixels and puts them on the clipboard, and "Cerrar" ends it with code 0. The
+# uninstaller leaves nothing of its own behind and keeps the settings and the captures. A second
+# install into a chosen folder that holds a file of the user's, with the desktop shortcut,
+# installed twice over itself: the uninstaller removes its files and the shortcut, and keeps the
+# user's file.
 # Screenshots of the home screen, the Compress screen, the capture overlay and the editor stay
 # in BUILD_DIR/wine_installer.
 # Usage: wine_installer.sh SOURCE_DIR BUILD_DIR INSTALLER
@@ -26,7 +27,7 @@ set -- "${@:1:2}"
 
 # shellcheck source=tests/wine/wine_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh" wine_installer openbox xdotool xwininfo \
-  xprop import convert compare display -- "$@"
+  xprop import convert compare display xclip -- "$@"
 
 readonly uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZorbelTools'
 readonly settings_key='HKCU\Software\zorbel-tools\zorbel-tools'
@@ -220,6 +221,13 @@ diff=$(compare -metric AE -alpha off "$file" "$work/expected.png" null: 2>&1) ||
 [[ $diff == 0 ]] || fail "the saved PNG differs from the screen in $diff pixels" \
   "($(identify -format '%wx%h' "$file"), expected $crop)"
 echo "ok: $(basename "$file") equals the selected region of the screen ($crop)"
+# The clipboard's device-independent bitmap, as Wine offers it to X programs (image/bmp only).
+xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx image/bmp ||
+  fail "the clipboard offers no image/bmp"
+xclip -selection clipboard -t image/bmp -o >"$work/clipboard.bmp" || fail "reading the clipboard failed"
+diff=$(compare -metric AE -alpha off "$work/clipboard.bmp" "$work/expected.png" null: 2>&1) || true
+[[ $diff == 0 ]] || fail "the clipboard image differs from the screen in $diff pixels"
+echo "ok: the clipboard holds the same image"
 sleep 1
 import -window root "$work/editor.png"
 
