@@ -74,3 +74,19 @@ if(EXISTS "${ZORBEL_LINUX_HARNESS}")
   set_tests_properties(windows_harness_bytes PROPERTIES LABELS windows TIMEOUT 900
                                                         RESOURCE_LOCK wine)
 endif()
+
+# The installer and the zip, and the installer under Wine: silent install, the installed
+# program's shell, a capture and "Cerrar", the uninstaller.
+set(ZORBEL_PACKAGES_DIR ${CMAKE_BINARY_DIR}/packages)
+add_custom_target(
+  zorbel_installer ALL
+  COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/windows/make-installer ${CMAKE_BINARY_DIR}
+          ${ZORBEL_WINDOWS_PREFIX} ${ZORBEL_PACKAGES_DIR}
+  DEPENDS zorbel-tools zorbel-bench
+  COMMENT "Making the Windows installer and zip")
+add_test(NAME wine_installer
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/wine_installer.sh ${CMAKE_SOURCE_DIR}
+                 ${CMAKE_BINARY_DIR}
+                 ${ZORBEL_PACKAGES_DIR}/ZorbelTools-${PROJECT_VERSION}-setup.exe)
+set_tests_properties(wine_installer PROPERTIES RESOURCE_LOCK "wine;xdisplay" TIMEOUT 600
+                                               LABELS windows)
