@@ -20,6 +20,7 @@ namespace {
 constexpr char decorativeProperty[] = "accessibleDecorative";
 constexpr char listItemProperty[] = "accessibleListItem";
 constexpr char selectedProperty[] = "accessibleSelected";
+constexpr char statusProperty[] = "accessibleStatus";
 
 // A widget that readers skip: always reported as not showing.
 class DecorativeAccessible final : public QAccessibleWidget {
@@ -91,6 +92,18 @@ public:
     QString fullText() const override { return static_cast<StatusLine*>(widget())->text(); }
 };
 
+// Another status on a screen: a status bar named by the widget's name or text.
+class StatusAccessible final : public QAccessibleWidget {
+public:
+    explicit StatusAccessible(QWidget* widget)
+        : QAccessibleWidget(widget, QAccessible::StatusBar) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return widget()->property("text").toString();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
 class DropZoneAccessible final : public QAccessibleWidget {
 public:
     explicit DropZoneAccessible(DropZone* zone)
@@ -145,6 +158,8 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
         return new StatusLineAccessible(static_cast<StatusLine*>(widget));
     if (className == QLatin1String("zorbel::ElidedLabel"))
         return new ElidedLabelAccessible(static_cast<ElidedLabel*>(widget));
+    if (widget->property(statusProperty).toBool())
+        return new StatusAccessible(widget);
     if (widget->property(listItemProperty).toBool())
         return new ListItemAccessible(widget);
     if (className == QLatin1String("zorbel::DropZone"))
@@ -187,6 +202,11 @@ bool isDecorative(const QWidget* widget) {
 void markListItem(QWidget* row) {
     row->setProperty(listItemProperty, true);
     forgetInterface(row);
+}
+
+void markStatus(QWidget* widget) {
+    widget->setProperty(statusProperty, true);
+    forgetInterface(widget);
 }
 
 void setAccessibleSelected(QWidget* row, bool selected) {

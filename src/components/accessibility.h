@@ -27,6 +27,10 @@ void markListItem(QWidget* row);
 // A list item that can be chosen: whether it is.
 void setAccessibleSelected(QWidget* row, bool selected);
 
+// Makes `widget` a status bar for readers (a status chip, a line under a field), named by its
+// accessible name or else its "text" property; a name change is what readers hear.
+void markStatus(QWidget* widget);
+
 // Names `widget` for screen readers, with an optional description.
 void setAccessibleText(QWidget* widget, const QString& name, const QString& description = {});
 

@@ -97,7 +97,9 @@ WindowButton::WindowButton(const QString& tooltip, const QString& iconName, bool
     setToolTip(tooltip);
     setAccessibleName(tooltip);
     setFixedSize(theme::windowButtonSize);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab (not taken by a click); Space or Enter presses it.
+    setFocusPolicy(Qt::TabFocus);
+    setProperty("focusRingRadius", 0);
     setAttribute(Qt::WA_Hover);
 }
 

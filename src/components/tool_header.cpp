@@ -22,7 +22,11 @@ QHBoxLayout* makeToolHeader(const QPixmap& picture, const QString& title, const 
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(makeLabel(title, theme::white, 26, QFont::Bold, parent));
-    titles->addWidget(makeLabel(subtitle, theme::mutedText, 14, QFont::Normal, parent));
+    // The subtitle wraps onto more lines in a narrow window rather than making the page wider
+    // than the window (and cut off at its edge).
+    QLabel* sub = makeLabel(subtitle, theme::mutedText, 14, QFont::Normal, parent);
+    sub->setWordWrap(true);
+    titles->addWidget(sub);
     header->addLayout(titles, 1);
     return header;
 }

@@ -171,6 +171,9 @@ void QuickModuleCard::paintEvent(QPaintEvent*) {
 StatusPill::StatusPill(const QString& icon, const QString& text, QWidget* parent)
     : QWidget(parent), icon_(icon), text_(text) {
     setFont(sized(font(), 13, QFont::Medium));
+    // Reached by Tab, so that keyboard and screen-reader users meet what it says.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(text);
     setAccessibleName(text);
 }
 
@@ -213,7 +216,9 @@ constexpr int dotHitHeight = 18;
 
 DashboardDot::DashboardDot(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab (not taken by a click); Space or Enter selects its item.
+    setFocusPolicy(Qt::TabFocus);
+    setProperty("focusRingRadius", dotHitHeight / 2.0);
     animation_.setDuration(theme::dashboardDotMs);
     animation_.setEasingCurve(QEasingCurve::InOutCubic);
     connect(&animation_, &QVariantAnimation::valueChanged, this,

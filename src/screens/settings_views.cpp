@@ -1,5 +1,6 @@
 #include "screens/settings_views.h"
 
+#include "components/accessibility.h"
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/elided_label.h"
@@ -165,6 +166,7 @@ UpdatesSettingCard::UpdatesSettingCard(const QString& installedVersion,
     installed_ = new MiniStatus(QStringLiteral("Instalada"), installedVersion, chipArea);
     server_ = new MiniStatus(QStringLiteral("Servidor"), QString(), chipArea);
     status_ = new MiniStatus(QStringLiteral("Estado"), QString(), chipArea);
+    markStatus(status_); // the check's outcome, an error included
     for (MiniStatus* chip : {installed_, server_, status_})
         chips->addWidget(chip);
     column->addSpacing(2);
@@ -245,6 +247,7 @@ HotkeySettingCard::HotkeySettingCard(std::function<void(const QKeyCombination&)>
     column->addWidget(editor_, 0, Qt::AlignLeft); // aligned: its width does not cap the column
     status_ = makeLabel(QString(), theme::outlinedButtonText, 13, QFont::Medium, card);
     status_->setObjectName(QStringLiteral("hotkeyStatus"));
+    markStatus(status_); // says whether the key was taken
     status_->setWordWrap(true);
     column->addWidget(status_);
 

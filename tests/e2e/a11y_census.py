@@ -3,7 +3,7 @@
 
 Usage: a11y_census.py census      prints, per screen, the controls showing and those without a
                                    name, then every unnamed one; exits 1 when there is one
-       a11y_census.py status      switches PDF to "Separar PDF" and waits for the status bar's
+       a11y_census.py status      switches PDF from "Unir PDFs" to "Separar PDF" and waits for the status bar's
                                    name change and text change; exits 1 when they do not arrive
 The program must run with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 on the same session bus.
 """
@@ -69,24 +69,48 @@ def press(node):
     action.doAction(0)
 
 
+# Views reached inside a screen, by the button that opens them (and the one that leaves).
+INNER = {
+    "PDF": [("Unir PDFs", None), ("Extraer páginas", None), ("Separar PDF", None)],
+    "QR": [("Configuración", "Volver")],
+    "Ayuda": [("Ver contrato de licencia", "Volver")],
+}
+
+
+def count(app, label, unnamed_all):
+    controls = [n for n in walk(app) if is_control(n)]
+    unnamed = [n for n in controls if not (n.name or "").strip()]
+    images = [n for n in walk(app) if n.getRole() == pyatspi.ROLE_IMAGE]
+    unnamed_images = [n for n in images if not (n.name or "").strip()]
+    status = [n.name for n in walk(app) if n.getRole() == pyatspi.ROLE_STATUS_BAR]
+    print("%-26s: %d of %d controls without a name; %d of %d pictures without a name; "
+          "status bar: %s" % (label, len(unnamed), len(controls), len(unnamed_images),
+                              len(images), status if status else "none"))
+    unnamed_all += ["%s: %s" % (label, describe(n)) for n in unnamed + unnamed_images]
+
+
 def census(app):
     unnamed_all = []
     for screen in SCREENS:
         entry = find(app, pyatspi.ROLE_PUSH_BUTTON, screen) or find(app, pyatspi.ROLE_LIST_ITEM, screen)
         if entry is None:
-            print("%-9s: no sidebar entry found" % screen)
+            print("%-26s: no sidebar entry found" % screen)
+            unnamed_all.append("%s: not reached" % screen)
             continue
         press(entry)
         time.sleep(1.0)
-        controls = [n for n in walk(app) if is_control(n)]
-        unnamed = [n for n in controls if not (n.name or "").strip()]
-        images = [n for n in walk(app) if n.getRole() == pyatspi.ROLE_IMAGE]
-        unnamed_images = [n for n in images if not (n.name or "").strip()]
-        status = [n.name for n in walk(app) if n.getRole() == pyatspi.ROLE_STATUS_BAR]
-        print("%-9s: %d of %d controls without a name; %d of %d pictures without a name; "
-              "status bar: %s" % (screen, len(unnamed), len(controls), len(unnamed_images),
-                                  len(images), status if status else "none"))
-        unnamed_all += ["%s: %s" % (screen, describe(n)) for n in unnamed + unnamed_images]
+        count(app, screen, unnamed_all)
+        for opener, closer in INNER.get(screen, []):
+            button = find(app, pyatspi.ROLE_PUSH_BUTTON, opener)
+            if button is None:
+                continue
+            press(button)
+            time.sleep(1.0)
+            count(app, "%s > %s" % (screen, opener), unnamed_all)
+            back = find(app, pyatspi.ROLE_PUSH_BUTTON, closer) if closer else None
+            if back is not None:
+                press(back)
+                time.sleep(1.5)
     for line in unnamed_all:
         print("  " + line)
     return 1 if unnamed_all else 0
@@ -100,9 +124,11 @@ def status(app):
     if not bars:
         print("FAIL: no status bar on the PDF screen")
         return 1
+    # The tool the session shows may be any (it outlives the screen): start from another one.
+    press(find(app, pyatspi.ROLE_PUSH_BUTTON, "Unir PDFs"))
+    time.sleep(1.0)
     before = bars[0].name
-    tab = find(app, pyatspi.ROLE_PUSH_BUTTON, "Separar PDF") or find(
-        app, pyatspi.ROLE_TOGGLE_BUTTON, "Separar PDF")
+    tab = find(app, pyatspi.ROLE_PUSH_BUTTON, "Separar PDF")
     seen = []
 
     def listener(event):

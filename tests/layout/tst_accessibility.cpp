@@ -304,11 +304,26 @@ void AccessibilityTest::toolScreensExposeTheirStatus_data() {
     QTest::newRow("pdf") << ScreenTarget{AppModule::pdf};
     QTest::newRow("compress") << ScreenTarget{AppModule::compress};
     QTest::newRow("qr") << ScreenTarget{AppModule::qr};
+    QTest::newRow("ajustes") << ScreenTarget{AppModule::settings};
 }
 
 void AccessibilityTest::toolScreensExposeTheirStatus() {
     QFETCH(ScreenTarget, target);
     ScreenWindow window(target, QSize(1180, 760));
+    if (target.module == AppModule::settings) {
+        // Its statuses are the update check's chip and the line under the capture key.
+        QStringList statuses;
+        for (QWidget* widget : window.screen()->findChildren<QWidget*>()) {
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+            if (iface->role() == QAccessible::StatusBar)
+                statuses << widget->objectName() + QLatin1Char(' ') +
+                                iface->text(QAccessible::Name);
+        }
+        QCOMPARE(statuses.size(), 2);
+        QVERIFY2(statuses.filter(QStringLiteral("hotkeyStatus")).size() == 1,
+                 qPrintable(statuses.join(QLatin1Char('\n'))));
+        return;
+    }
     const QList<StatusLine*> lines = window.screen()->findChildren<StatusLine*>();
     QCOMPARE(lines.size(), 1);
     StatusLine* line = lines.first();

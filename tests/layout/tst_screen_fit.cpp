@@ -132,6 +132,8 @@ private Q_SLOTS:
     void fileNamesKeepTheirCharacters();
     void focusStaysAfterATask_data();
     void focusStaysAfterATask();
+    void snipReflowsRatherThanScrollingSideways_data();
+    void snipReflowsRatherThanScrollingSideways();
 };
 
 void ScreenFitTest::screensFit_data() {
@@ -451,6 +453,31 @@ void ScreenFitTest::focusStaysAfterATask() {
     QPushButton* target = pdf->actionButton(PdfToolMode(tool), expected);
     QTRY_COMPARE(QApplication::focusWidget(), target);
     QVERIFY(focusRingOf(target));
+}
+
+void ScreenFitTest::snipReflowsRatherThanScrollingSideways_data() {
+    QTest::addColumn<QSize>("size");
+    for (const QSize size : {QSize(720, 480), QSize(900, 600), QSize(1180, 760)})
+        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+}
+
+// The Snip screen wraps its subtitle, tool bar and action row at every size the window allows:
+// the page is never wider than its view, so nothing of it waits beyond the right edge.
+void ScreenFitTest::snipReflowsRatherThanScrollingSideways() {
+    QFETCH(QSize, size);
+    Window window({AppModule::snip}, size);
+    auto* page = window.screen()->findChild<QScrollArea*>(QStringLiteral("pageScroll"));
+    QVERIFY(page);
+    QCOMPARE(page->horizontalScrollBar()->maximum(), 0);
+    const int right = page->viewport()->width();
+    for (QLabel* label : page->widget()->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const QRect box(label->mapTo(page->widget(), QPoint(0, 0)), label->size());
+        QVERIFY2(box.right() < right, qPrintable(label->text()));
+        if (!label->wordWrap())
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    }
 }
 
 QTEST_MAIN(ScreenFitTest)
