@@ -1,5 +1,6 @@
 #include "modules/pdf/pdf_screen.h"
 
+#include "components/accessibility.h"
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/drop_zone.h"
@@ -375,6 +376,7 @@ void PdfScreen::refresh() {
     panels_->setCurrentIndex(int(state.mode));
     for (int i = 0; i < 4; ++i) {
         setButtonFilled(modeButtons_[i], PdfToolMode(i) == state.mode);
+        setAccessibleChoice(modeButtons_[i], PdfToolMode(i) == state.mode);
         modeButtons_[i]->setEnabled(!state.busy);
     }
     const bool hasImages = !state.images.isEmpty();
