@@ -1,5 +1,7 @@
 #include "support/image_fixtures.h"
 
+#include "support/time_scale.h"
+
 #include "imaging/codec.h"
 #include "support/host_tools.h"
 
@@ -46,7 +48,7 @@ ToolRun runTool(const QString& program, const QStringList& args, int timeoutMs) 
     ToolRun run;
 #ifdef Q_OS_WIN
     if (isHostProgram(program)) {
-        const HostToolRun host = runHostTool(program, args, {}, timeoutMs);
+        const HostToolRun host = runHostTool(program, args, {}, scaledMs(timeoutMs));
         if (host.finished)
             run.exitCode = host.exitCode;
         run.out = host.out;
@@ -56,7 +58,8 @@ ToolRun runTool(const QString& program, const QStringList& args, int timeoutMs) 
 #endif
     QProcess process;
     process.start(program, args);
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit) {
+    if (!process.waitForFinished(scaledMs(timeoutMs)) ||
+        process.exitStatus() != QProcess::NormalExit) {
         process.kill();
         process.waitForFinished();
         run.err = process.readAllStandardError();
