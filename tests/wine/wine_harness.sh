@@ -2,7 +2,7 @@
 # The Windows harness under Wine against the Linux harness on the same inputs: compressed JPEGs
 # (every mode, smart resizing on and off, PNG with alpha, progressive and grayscale JPEG, GIF,
 # BMP, WebP), QR codes as PNG and SVG (with the logo), the content streams of split and extracted
-# pages, and Snip edits as PNG must be the same bytes.
+# pages, and Snip edits as PNG (the marks without text) must be the same bytes.
 #   wine_harness.sh LINUX_HARNESS WINDOWS_HARNESS WORK_DIR
 # The Windows harness runs from a folder made by scripts/windows/deploy (its DLLs beside it).
 set -euo pipefail
@@ -65,14 +65,28 @@ for mode in highQuality balanced maxCompression; do
   done
 done
 
+# A QR file is named after the time it was made: each side's one file is renamed.
+one_name() { # NAME EXTENSION
+  local side f
+  for side in lin win; do
+    f=$(find "$work/$side/$1" -type f)
+    [[ $(echo "$f" | wc -l) -eq 1 && -n $f ]] || fail "$1: one file expected on $side"
+    mv "$f" "$work/$side/$1/code.$2"
+  done
+}
 both qr-png qr --type Texto --set contentInput="Hola, ñandú" --logo builtin --format png
+one_name qr-png png
 same_files qr-png
-both qr-svg qr --type URL --set urlInput=https://example.org/a?b=1 --color '#1e6bff' \
+both qr-svg qr --type URL --set contentInput=https://example.org/a?b=1 --color '#1e6bff' \
   --logo builtin --format svg
+one_name qr-svg svg
 same_files qr-svg
 
+# The marks without text: glyphs are rasterised by the system's FreeType with its fontconfig
+# settings on Linux and by Qt's own FreeType on Windows, which differ in the last bits.
 both snip snip-ops --in "$in/photo.jpg" arrow:10,10,400,300 rectangle:50,60,700,500 \
-  highlight:100,100,900,200 blur:300,300,600,600 number:800,400 "text:120,700,Año señal"
+  highlight:100,100,900,200 blur:300,300,600,600
+one_name snip png
 same_files snip
 
 # PDF outputs carry a fresh document identifier; the pages' content streams must match.
@@ -88,6 +102,7 @@ else
 fi
 both split pdf-split "$src"
 both extract pdf-extract --pages 3,1 "$src"
+one_name extract pdf
 streams() { # PDF → its pages' content streams, uncompressed, in page order
   qpdf --qdf --object-streams=disable --static-id "$1" - | python3 -c '
 import re, sys
