@@ -32,9 +32,8 @@ inline ToolResult runTool(const QString& program, const QStringList& arguments,
                           const QByteArray& input = {}) {
 #ifdef Q_OS_WIN
     if (zorbel::testing::isHostProgram(program)) {
-        const zorbel::testing::HostToolRun host =
-            zorbel::testing::runHostTool(program, arguments, input,
-                                         zorbel::testing::scaledMs(120000));
+        const zorbel::testing::HostToolRun host = zorbel::testing::runHostTool(
+            program, arguments, input, zorbel::testing::scaledMs(120000));
         ToolResult result;
         result.exitCode = host.finished ? host.exitCode : -1;
         result.out = host.out;
