@@ -53,9 +53,14 @@ def is_control(node):
     return node.getRole() in CONTROL_ROLES or state.contains(pyatspi.STATE_FOCUSABLE)
 
 
+BUTTON_ROLES = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_LIST_ITEM)
+
+
 def find(app, role, name):
+    """The first showing object named `name` with `role` (a button role: any button role)."""
+    roles = BUTTON_ROLES if role in BUTTON_ROLES else (role,)
     for node in walk(app):
-        if node.getRole() == role and node.name == name:
+        if node.getRole() in roles and node.name == name:
             return node
     return None
 
@@ -92,7 +97,7 @@ def count(app, label, unnamed_all):
 def census(app):
     unnamed_all = []
     for screen in SCREENS:
-        entry = find(app, pyatspi.ROLE_PUSH_BUTTON, screen) or find(app, pyatspi.ROLE_LIST_ITEM, screen)
+        entry = find(app, pyatspi.ROLE_PUSH_BUTTON, screen)
         if entry is None:
             print("%-26s: no sidebar entry found" % screen)
             unnamed_all.append("%s: not reached" % screen)
@@ -117,7 +122,7 @@ def census(app):
 
 
 def status(app):
-    entry = find(app, pyatspi.ROLE_PUSH_BUTTON, "PDF") or find(app, pyatspi.ROLE_LIST_ITEM, "PDF")
+    entry = find(app, pyatspi.ROLE_PUSH_BUTTON, "PDF")
     press(entry)
     time.sleep(1.0)
     bars = [n for n in walk(app) if n.getRole() == pyatspi.ROLE_STATUS_BAR]

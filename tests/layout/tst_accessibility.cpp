@@ -4,6 +4,7 @@
 // announced.
 #include "components/accessibility.h"
 #include "components/buttons.h"
+#include "components/drop_zone.h"
 #include "components/keyboard_focus.h"
 #include "components/status_line.h"
 #include "components/text_prompt_dialog.h"
@@ -162,6 +163,8 @@ private Q_SLOTS:
     void statusLineIsAnnounced();
     void toolScreensExposeTheirStatus_data();
     void toolScreensExposeTheirStatus();
+    void choicesSayWhichIsCurrent();
+    void dropZoneIsAButton();
     void focusRingStandsOut_data();
     void focusRingStandsOut();
     void focusRingDrawnOverControls_data();
@@ -344,6 +347,65 @@ void AccessibilityTest::toolScreensExposeTheirStatus() {
     for (const Announced& event : log.about(line))
         named = named || event.type == QAccessible::NameChanged;
     QVERIFY(named);
+}
+
+void AccessibilityTest::choicesSayWhichIsCurrent() {
+    ScreenWindow window(ScreenTarget{AppModule::pdf}, QSize(1180, 760));
+    auto* pdf = qobject_cast<PdfScreen*>(window.screen());
+    const auto checked = [](QWidget* widget) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+        return iface->role() == QAccessible::RadioButton && iface->state().checkable &&
+               iface->state().checked;
+    };
+    const PdfToolMode first = pdf->session().mode;
+    const PdfToolMode other =
+        first == PdfToolMode::splitPdf ? PdfToolMode::mergePdf : PdfToolMode::splitPdf;
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(checked(pdf->modeButton(PdfToolMode(i))), PdfToolMode(i) == first);
+    // The screen shown is the sidebar's current choice.
+    int current = 0;
+    for (QAbstractButton* item : window.window()->findChildren<QAbstractButton*>()) {
+        if (item->text() == QStringLiteral("PDF") && checked(item))
+            ++current;
+    }
+    QCOMPARE(current, 1);
+
+    EventLog log;
+    pdf->session().setMode(other);
+    QVERIFY(!checked(pdf->modeButton(first)));
+    QVERIFY(checked(pdf->modeButton(other)));
+    for (QWidget* changed : {static_cast<QWidget*>(pdf->modeButton(first)),
+                             static_cast<QWidget*>(pdf->modeButton(other))}) {
+        const QList<Announced> events = log.about(changed);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().type, QAccessible::StateChanged);
+    }
+    // A reader's press is a click.
+    QAccessible::queryAccessibleInterface(pdf->modeButton(first))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(pdf->session().mode, first);
+}
+
+void AccessibilityTest::dropZoneIsAButton() {
+    DropZone zone(QStringLiteral("upload_file"), QStringLiteral("Arrastra PDFs aquí"),
+                  QStringLiteral("o haz clic para seleccionarlos"));
+    int clicks = 0;
+    zone.onClick = [&clicks] { ++clicks; };
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&zone);
+    QCOMPARE(iface->role(), QAccessible::Button);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Arrastra PDFs aquí"));
+    QCOMPARE(iface->text(QAccessible::Description),
+             QStringLiteral("o haz clic para seleccionarlos"));
+    QCOMPARE(iface->actionInterface()->actionNames().value(0),
+             QAccessibleActionInterface::pressAction());
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(clicks, 1);
+    // While busy it takes no press, and says so.
+    zone.setClickable(false);
+    QVERIFY(iface->state().disabled);
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(clicks, 1);
 }
 
 void AccessibilityTest::focusRingStandsOut_data() {

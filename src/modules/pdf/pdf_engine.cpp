@@ -13,13 +13,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
 #include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <future>
 #include <limits>
 #include <map>
 #include <memory>
@@ -67,23 +67,27 @@ void commitBuilt(pdf::PdfBuilder& builder, AtomicFileWriter& file, const QString
 template <typename Result> class InOrder {
 public:
     InOrder(qsizetype count, size_t inFlight, std::function<Result(qsizetype)> work)
-        : count_(count), inFlight_(inFlight), work_(std::move(work)) {
+        : count_(count), inFlight_(inFlight),
+          work_(std::make_shared<const std::function<Result(qsizetype)>>(std::move(work))) {
         fill();
     }
     InOrder(const InOrder&) = delete;
     InOrder& operator=(const InOrder&) = delete;
     ~InOrder() {
         *skip_ = true;
-        for (QFuture<Result>& future : pending_)
-            future.waitForFinished();
+        for (std::future<Result>& future : pending_) {
+            if (future.valid())
+                future.wait();
+        }
     }
 
     bool done() const { return pending_.empty(); }
 
     // The next result in list order, waiting for it.
     Result take() {
-        Result result = pending_.front().result();
+        std::future<Result> next = std::move(pending_.front());
         pending_.pop_front();
+        Result result = next.get();
         fill();
         return result;
     }
@@ -92,7 +96,7 @@ private:
     void fill() {
         while (next_ < count_ && pending_.size() < inFlight_) {
             pending_.push_back(
-                JobRunner::async(JobPool::fanout, [work = &work_, skip = skip_, index = next_++]() {
+                JobRunner::async(JobPool::fanout, [work = work_, skip = skip_, index = next_++]() {
                     return *skip ? Result() : (*work)(index);
                 }));
         }
@@ -100,10 +104,11 @@ private:
 
     qsizetype count_;
     size_t inFlight_;
-    std::function<Result(qsizetype)> work_;
+    // Shared with the pieces, which never read this object.
+    std::shared_ptr<const std::function<Result(qsizetype)>> work_;
     std::shared_ptr<std::atomic<bool>> skip_ = std::make_shared<std::atomic<bool>>(false);
     qsizetype next_ = 0;
-    std::deque<QFuture<Result>> pending_;
+    std::deque<std::future<Result>> pending_;
 };
 
 } // namespace
@@ -158,11 +163,11 @@ PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const
                         const QString& folder, const QString& base, std::atomic<qint64>& stopAt) {
     constexpr qint64 pagesPerReading = 256;
     PageOutcomes outcomes;
-    std::deque<std::pair<qint64, QFuture<StagedPage>>> pending;
+    std::deque<std::pair<qint64, std::future<StagedPage>>> pending;
     const auto finishOldest = [&] {
         auto [page, future] = std::move(pending.front());
         pending.pop_front();
-        StagedPage staged = future.result();
+        StagedPage staged = future.get();
         if (!staged.error.isEmpty())
             lowerTo(stopAt, page);
         outcomes.emplace_back(page, std::move(staged));
@@ -245,7 +250,7 @@ QStringList splitPdfFile(const QString& path, const QString& folder,
     constexpr qint64 shortDocument = 16;
     const bool twoWorkers = QThread::idealThreadCount() > 1;
     std::atomic<qint64> stopAt{std::numeric_limits<qint64>::max()};
-    QFuture<PageOutcomes> second;
+    std::future<PageOutcomes> second;
     if (twoWorkers) {
         second = JobRunner::async(JobPool::fanout, [&file, &path, &folder, &base, &stopAt] {
             try {
@@ -267,14 +272,15 @@ QStringList splitPdfFile(const QString& path, const QString& folder,
     // The second worker uses this frame's values: it is always waited for before leaving.
     const auto waitForSecond = qScopeGuard([&] {
         stopAt = -1;
-        second.waitForFinished();
+        if (second.valid())
+            second.wait();
     });
     pdf::PdfSource source = pdf::PdfSource::open(file);
     const qint64 pageCount = source.pageCount();
     const qint64 workers = twoWorkers && pageCount >= shortDocument ? 2 : 1;
     PageOutcomes outcomes = splitPages(source, 0, workers, path, folder, base, stopAt);
     if (twoWorkers) {
-        PageOutcomes others = second.result();
+        PageOutcomes others = second.get();
         std::move(others.begin(), others.end(), std::back_inserter(outcomes));
     }
     pdf::PdfSource::releaseInBackground(std::move(source));

@@ -208,7 +208,7 @@ void EditorPreview::paintEvent(QPaintEvent*) {
             .paint(painter);
         painter.restore();
     }
-    if (showsImage() && keyCursor_) {
+    if (showsImage() && keyCursor_ && hasFocus()) {
         // The keyboard cursor: a cross-hair, light on a dark outline so it shows on any image.
         const QPointF at = snipedit::toCanvas(*keyCursor_ + QPointF(0.5, 0.5), *previewRect_,
                                               edit_.editImage->size());

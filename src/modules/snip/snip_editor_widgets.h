@@ -39,7 +39,7 @@ struct SelectionPainter {
 // By keyboard: an arrow shows a cross-hair cursor in the middle of the image and then moves it
 // by 10 panel pixels (1 with Ctrl); Enter or Space makes a click tool's edit at the cursor, or
 // starts a drag tool's drag there and, pressed again, makes its edit to where the cursor went;
-// Escape drops that drag.
+// Escape drops that drag. The cursor is drawn only while the panel has the focus.
 // The scaled image is kept in a panel-sized picture; an edit redraws only the part of it that
 // covers the edited pixels, and a drag repaints from it without scaling anything. The scaling
 // draws from a premultiplied copy of the image, kept up to date box by box, because scaling

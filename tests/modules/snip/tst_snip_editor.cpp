@@ -286,8 +286,10 @@ void SnipEditorTest::editingByKeyboard() {
     QCOMPARE(view.undoButton()->toolTip(), QStringLiteral("Deshacer (Ctrl+Z)"));
 
     // An arrow from the middle, (20, 15), to five pixels right and three down.
+    const QImage before = preview->grab().toImage();
     QTest::keyClick(preview, Qt::Key_Right); // shows the cursor only
     QCOMPARE(preview->keyboardCursor(), std::optional<QPointF>(QPointF(20, 15)));
+    QVERIFY(preview->grab().toImage() != before);
     QTest::keyClick(preview, Qt::Key_Return);
     for (int i = 0; i < 5; ++i)
         QTest::keyClick(preview, Qt::Key_Right);
@@ -327,9 +329,16 @@ void SnipEditorTest::editingByKeyboard() {
     QCOMPARE(*edit.editImage, withMarkers(capture, {{QPoint(24, 0), 1}}));
     QCOMPARE(edit.undoStack.size(), 1);
 
+    // Leaving the panel takes the cursor away; the next arrow shows it in the middle again.
+    view.toolButton(EditTool::arrow)->setFocus();
+    QVERIFY(!preview->keyboardCursor());
+    preview->setFocus();
+    QTest::keyClick(preview, Qt::Key_Up);
+    QCOMPARE(preview->keyboardCursor(), std::optional<QPointF>(QPointF(20, 15)));
+
     // A smaller capture keeps the cursor inside it; the pointer takes it away.
     captured(edit, editorCapture(10, 8));
-    QCOMPARE(preview->keyboardCursor(), std::optional<QPointF>(QPointF(9, 0)));
+    QCOMPARE(preview->keyboardCursor(), std::optional<QPointF>(QPointF(9, 7)));
     QTest::mouseClick(preview, Qt::LeftButton, {}, QPoint(5, 5));
     QVERIFY(!preview->keyboardCursor());
     while (edit.backgroundWorkPending())
