@@ -43,9 +43,9 @@ public:
     // share small values with their source, and taking one apart touches them.
     static void releaseInBackground(PdfSource&& source);
 
-    // Removes from each page's resources what its content does not use, when pages share
-    // resource dictionaries; otherwise leaves the document alone (the check is cheap). After
-    // it, a copied page carries only the resources it draws with.
+    // When pages share resource dictionaries, makes each page copied from here on carry only
+    // the resources its content draws with (its own dictionaries are trimmed as it is copied);
+    // otherwise leaves the document alone. The check is cheap.
     void trimSharedResources();
 
     // Reads now, on the calling thread, everything copyPage will need from this document (the
