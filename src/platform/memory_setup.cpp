@@ -3,8 +3,13 @@
 #include "platform/memory.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib> // defines __GLIBC__ on the GNU C library
 #include <new>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #if defined(ZORBEL_ALLOCATOR_MIMALLOC)
 #include <mimalloc.h>
@@ -74,6 +79,15 @@ void setUpProcess() {
 #endif
 }
 
+void endProcess(int code) {
+#ifdef _WIN32
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), UINT(code));
+#else
+    (void)code;
+#endif
+}
+
 const char* memorySetUpName() {
 #if defined(ZORBEL_ALLOCATOR_MIMALLOC)
     return "mimalloc";
@@ -81,6 +95,8 @@ const char* memorySetUpName() {
     return "jemalloc";
 #elif defined(ZORBEL_ALLOCATOR_GLIBC_TUNED)
     return "glibc-tuned";
+#elif defined(ZORBEL_ALLOCATOR_SYSTEM)
+    return "system";
 #else
     return "glibc";
 #endif

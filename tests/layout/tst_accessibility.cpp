@@ -18,12 +18,14 @@
 #include "modules/qr/qr_screen.h"
 #include "modules/qr/qr_session.h"
 #include "modules/qr/qr_widgets.h"
+#include "modules/snip/desktop_capture_overlay.h"
 #include "support/fakes.h"
 #include "support/screen_window.h"
 #include "theme/theme.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -160,6 +162,7 @@ private Q_SLOTS:
     void namedWithContent_data();
     void namedWithContent();
     void dialogsAreNamed();
+    void captureOverlaySaysHowToUseIt();
     void statusLineIsAnnounced();
     void toolScreensExposeTheirStatus_data();
     void toolScreensExposeTheirStatus();
@@ -225,6 +228,12 @@ void AccessibilityTest::namedWithContent() {
             read = compress->compareDialog();
             QCOMPARE(QAccessible::queryAccessibleInterface(read)->text(QAccessible::Name),
                      compress->compareDialog()->title());
+            // The batch's files do not exist: the views say so, after their size line.
+            ZoomPanView* view = compress->compareDialog()->originalView();
+            QTRY_VERIFY(view->loadFailed());
+            QCOMPARE(QAccessible::queryAccessibleInterface(view)->text(QAccessible::Description),
+                     compress->compareDialog()->originalSubtitle()->text() +
+                         QStringLiteral(" • No se pudo mostrar la imagen."));
         } else {
             compress->session()->files = files;
             Q_EMIT compress->session()->changed();
@@ -273,6 +282,14 @@ void AccessibilityTest::dialogsAreNamed() {
     }
     QCOMPARE(QAccessible::queryAccessibleInterface(text.field())->text(QAccessible::Description),
              QStringLiteral("Escribe el texto"));
+}
+
+void AccessibilityTest::captureOverlaySaysHowToUseIt() {
+    DesktopCaptureOverlay overlay(QImage(40, 30, QImage::Format_RGB32), {}, {});
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&overlay);
+    QVERIFY(iface->state().focusable);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Selección del área de captura"));
+    QCOMPARE(iface->text(QAccessible::Description), DesktopCaptureOverlay::hintText());
 }
 
 void AccessibilityTest::statusLineIsAnnounced() {

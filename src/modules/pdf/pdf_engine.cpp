@@ -178,9 +178,11 @@ PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const
         qint64 read = 0;
         for (; page < source.pageCount() && page < stopAt; page += step) {
             if (read++ == pagesPerReading) {
-                pdf::PdfSource fresh = pdf::PdfSource::open(source.file());
-                pdf::PdfSource::releaseInBackground(std::move(source));
-                source = std::move(fresh);
+                // The old reading is taken apart here, before the new one is made, so that
+                // readings never pile up behind the disposal lane.
+                const std::shared_ptr<SourceFile> file = source.file();
+                { const pdf::PdfSource old = std::move(source); }
+                source = pdf::PdfSource::open(file);
                 source.trimSharedResources();
                 read = 1;
             }
