@@ -4,6 +4,7 @@
 #include "components/elided_label.h"
 #include "components/status_line.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QString>
@@ -21,6 +22,7 @@ constexpr char decorativeProperty[] = "accessibleDecorative";
 constexpr char listItemProperty[] = "accessibleListItem";
 constexpr char selectedProperty[] = "accessibleSelected";
 constexpr char statusProperty[] = "accessibleStatus";
+constexpr char choiceProperty[] = "accessibleChoice";
 
 // A widget that readers skip: always reported as not showing.
 class DecorativeAccessible final : public QAccessibleWidget {
@@ -104,20 +106,60 @@ public:
     }
 };
 
+// The press action first, as readers take the first action for activating.
+QStringList pressFirst(QStringList actions) {
+    actions.prepend(QAccessibleActionInterface::pressAction());
+    return actions;
+}
+
+// One choice of several, on a button: a radio button, checked while current, pressed by the
+// reader's action like a click.
+class ChoiceAccessible final : public QAccessibleWidget {
+public:
+    explicit ChoiceAccessible(QAbstractButton* button)
+        : QAccessibleWidget(button, QAccessible::RadioButton) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return static_cast<QAbstractButton*>(widget())->text().remove(QLatin1Char('&'));
+        return QAccessibleWidget::text(kind);
+    }
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.checkable = true;
+        state.checked = widget()->property(choiceProperty).toBool();
+        return state;
+    }
+    QStringList actionNames() const override {
+        return pressFirst(QAccessibleWidget::actionNames());
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && widget()->isEnabled())
+            static_cast<QAbstractButton*>(widget())->click();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+};
+
 class DropZoneAccessible final : public QAccessibleWidget {
 public:
-    explicit DropZoneAccessible(DropZone* zone)
-        : QAccessibleWidget(zone, QAccessible::Button, QStringLiteral("Press")) {}
+    explicit DropZoneAccessible(DropZone* zone) : QAccessibleWidget(zone, QAccessible::Button) {}
     QAccessible::State state() const override {
         QAccessible::State state = QAccessibleWidget::state();
         if (!static_cast<DropZone*>(widget())->isClickable())
             state.disabled = true;
         return state;
     }
+    QStringList actionNames() const override {
+        return pressFirst(QAccessibleWidget::actionNames());
+    }
     void doAction(const QString& action) override {
         auto* zone = static_cast<DropZone*>(widget());
-        if (action == QStringLiteral("Press") && zone->isClickable() && zone->onClick)
-            zone->onClick();
+        if (action == pressAction()) {
+            if (zone->isClickable() && zone->onClick)
+                zone->onClick();
+        } else {
+            QAccessibleWidget::doAction(action);
+        }
     }
 };
 
@@ -158,6 +200,9 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
         return new StatusLineAccessible(static_cast<StatusLine*>(widget));
     if (className == QLatin1String("zorbel::ElidedLabel"))
         return new ElidedLabelAccessible(static_cast<ElidedLabel*>(widget));
+    if (auto* button = qobject_cast<QAbstractButton*>(widget);
+        button && widget->property(choiceProperty).isValid())
+        return new ChoiceAccessible(button);
     if (widget->property(statusProperty).toBool())
         return new StatusAccessible(widget);
     if (widget->property(listItemProperty).toBool())
@@ -202,6 +247,21 @@ bool isDecorative(const QWidget* widget) {
 void markListItem(QWidget* row) {
     row->setProperty(listItemProperty, true);
     forgetInterface(row);
+}
+
+void setAccessibleChoice(QAbstractButton* button, bool current) {
+    const QVariant before = button->property(choiceProperty);
+    if (before == QVariant(current))
+        return;
+    button->setProperty(choiceProperty, current);
+    if (!before.isValid()) {
+        forgetInterface(button); // a radio button from now on
+        return;
+    }
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(button, changed);
+    eventSink(&event);
 }
 
 void markStatus(QWidget* widget) {

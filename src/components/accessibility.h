@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QAbstractButton;
 class QAccessibleEvent;
 class QWidget;
 
@@ -26,6 +27,10 @@ bool isDecorative(const QWidget* widget);
 void markListItem(QWidget* row);
 // A list item that can be chosen: whether it is.
 void setAccessibleSelected(QWidget* row, bool selected);
+
+// A button that is one choice of several (a tool, a mode, a screen): readers hear a radio
+// button, checked while it is the current choice; a change is sent as a checked-state change.
+void setAccessibleChoice(QAbstractButton* button, bool current);
 
 // Makes `widget` a status bar for readers (a status chip, a line under a field), named by its
 // accessible name or else its "text" property; a name change is what readers hear.

@@ -4,7 +4,8 @@
 Usage: a11y_census.py census      prints, per screen, the controls showing and those without a
                                    name, then every unnamed one; exits 1 when there is one
        a11y_census.py status      switches PDF from "Unir PDFs" to "Separar PDF" and waits for the status bar's
-                                   name change and text change; exits 1 when they do not arrive
+                                   name change and text change, and the tool button's checked
+                                   state; exits 1 when they do not arrive
 The program must run with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 on the same session bus.
 """
 import sys
@@ -53,9 +54,14 @@ def is_control(node):
     return node.getRole() in CONTROL_ROLES or state.contains(pyatspi.STATE_FOCUSABLE)
 
 
+BUTTON_ROLES = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_RADIO_BUTTON, pyatspi.ROLE_LIST_ITEM)
+
+
 def find(app, role, name):
+    """The first showing object named `name` with `role` (a button role: any button role)."""
+    roles = BUTTON_ROLES if role in BUTTON_ROLES else (role,)
     for node in walk(app):
-        if node.getRole() == role and node.name == name:
+        if node.getRole() in roles and node.name == name:
             return node
     return None
 
@@ -92,7 +98,7 @@ def count(app, label, unnamed_all):
 def census(app):
     unnamed_all = []
     for screen in SCREENS:
-        entry = find(app, pyatspi.ROLE_PUSH_BUTTON, screen) or find(app, pyatspi.ROLE_LIST_ITEM, screen)
+        entry = find(app, pyatspi.ROLE_PUSH_BUTTON, screen)
         if entry is None:
             print("%-26s: no sidebar entry found" % screen)
             unnamed_all.append("%s: not reached" % screen)
@@ -117,7 +123,7 @@ def census(app):
 
 
 def status(app):
-    entry = find(app, pyatspi.ROLE_PUSH_BUTTON, "PDF") or find(app, pyatspi.ROLE_LIST_ITEM, "PDF")
+    entry = find(app, pyatspi.ROLE_PUSH_BUTTON, "PDF")
     press(entry)
     time.sleep(1.0)
     bars = [n for n in walk(app) if n.getRole() == pyatspi.ROLE_STATUS_BAR]
@@ -131,12 +137,19 @@ def status(app):
     tab = find(app, pyatspi.ROLE_PUSH_BUTTON, "Separar PDF")
     seen = []
 
+    checked = []
+
     def listener(event):
-        if event.source is not None and event.source.getRole() == pyatspi.ROLE_STATUS_BAR:
+        if event.source is None:
+            return
+        if event.source.getRole() == pyatspi.ROLE_STATUS_BAR:
             seen.append((event.type, event.source.name, str(event.any_data)))
+        elif event.type.startswith("object:state-changed:checked") and event.detail1 == 1:
+            checked.append(event.source.name)
 
     pyatspi.Registry.registerEventListener(
-        listener, "object:property-change:accessible-name", "object:text-changed")
+        listener, "object:property-change:accessible-name", "object:text-changed",
+        "object:state-changed:checked")
     GLib.timeout_add(300, lambda: press(tab) or False)
     GLib.timeout_add(2500, lambda: pyatspi.Registry.stop() or False)
     pyatspi.Registry.start()
@@ -147,7 +160,12 @@ def status(app):
     ok = any(k.startswith("object:property-change:accessible-name") for k in kinds) and any(
         k.startswith("object:text-changed:insert") for k in kinds)
     print("PASS" if ok else "FAIL: the status bar's change was not announced")
-    return 0 if ok else 1
+    # The tool chosen is announced as checked.
+    print("checked: %r" % checked)
+    chosen = "Separar PDF" in checked
+    if not chosen:
+        print("FAIL: \"Separar PDF\" was not announced as the checked tool")
+    return 0 if ok and chosen else 1
 
 
 def main():

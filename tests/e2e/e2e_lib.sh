@@ -167,6 +167,20 @@ start_program() {
   pid=$!
 }
 
+# Starts the program (start_program) and waits until its window shows the shell: the sidebar's
+# selected entry with its accent bar. Sets `win`.
+start_program_to_shell() {
+  start_program
+  poll 10000 find_window || fail "no visible 'Zorbel Tools' window within 10 s"
+  shell_shown() {
+    snap
+    local g
+    read -r -a g < <(geometry) || return 1
+    colour_box "3x$((g[3] - 150))+$((g[0] + 34))+$((g[1] + 150))" "#4DB8FF" && ((box[1] >= 18))
+  }
+  poll 10000 shell_shown || fail "the shell never replaced the splash"
+}
+
 # Waits up to MS milliseconds for the shell to replace the splash in window `win`: hovering
 # "Cerrar" (the title bar's last button, BUTTON_WIDTH wide) paints it red; then moves the pointer
 # away. Leaves the window's geometry ("X Y WIDTH HEIGHT") in the array `g`.

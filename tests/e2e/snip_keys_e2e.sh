@@ -39,15 +39,7 @@ crop="${sel_w}x${sel_h}+${sel_x}+${sel_y}"
 import -window root -crop "$crop" +repage "$work/expected.png"
 
 # 2. The program; the shell is up once the sidebar shows its selected entry (the accent bar).
-start_program
-poll 10000 find_window || fail "no visible 'Zorbel Tools' window within 10 s"
-shell_shown() {
-  snap
-  local g
-  read -r -a g < <(geometry) || return 1
-  colour_box "3x$((g[3] - 150))+$((g[0] + 34))+$((g[1] + 150))" "#4DB8FF" && ((box[1] >= 18))
-}
-poll 10000 shell_shown || fail "the shell never replaced the splash"
+start_program_to_shell
 sleep 0.5
 read -r -a before < <(geometry)
 

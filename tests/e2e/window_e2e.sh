@@ -73,15 +73,14 @@ centre=($((g[0] + g[2] / 2)) $((g[1] + g[3] / 2)))
 # The pointer rests on the close button's place from the window's first appearance, nudged
 # before every look, so the first picture that shows the splash also shows whether a title bar
 # under it reacts to hover: the check is made however late the splash is painted.
+close_probe=($((g[0] + g[2] - button_width + 6)) $((g[1] + 6)))
+xdotool mousemove "${close_probe[@]}"
 splash_seen() {
-  read -r -a g < <(geometry) || return 1
-  close_probe=($((g[0] + g[2] - button_width + 6)) $((g[1] + 6)))
   xdotool mousemove $((close_probe[0] + RANDOM % 2)) "${close_probe[1]}"
-  sleep 0.1
   snap
   read -r -a p < <(pixel "${centre[@]}")
+  is_glow "${p[@]}" || return 1
   read -r -a c < <(pixel "${close_probe[@]}")
-  is_glow "${p[@]}"
 }
 poll 5000 splash_seen ||
   fail "the splash's glow never appeared at the window centre (pixel: ${p[*]})"
@@ -89,6 +88,8 @@ glow_ms=$(($(now_ms) - started))
 ! near "${c[@]}" "${close_red[@]}" 40 ||
   fail "the close button reacts to hover while the splash should be shown: the shell came first"
 echo "ok: splash painted (glow at the centre ${glow_ms} ms after start, no title bar yet)"
+read -r -a g < <(geometry) || fail "the window disappeared"
+close_probe=($((g[0] + g[2] - button_width + 6)) $((g[1] + 6)))
 
 close_is_red() {
   # Nudge the pointer so the button sees real motion under it once the shell is shown.

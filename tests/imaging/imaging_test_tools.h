@@ -3,6 +3,7 @@
 // Fixtures and outside oracles shared by the imaging tests: pictures made in memory, the
 // reference JPEG tools (cjpeg, djpeg), ImageMagick and exiftool run as processes.
 
+#include "support/host_tools.h"
 #include "support/time_scale.h"
 
 #include <QByteArray>
@@ -29,6 +30,17 @@ struct ToolResult {
 // (then ended), fails the current test and gives exit code -1.
 inline ToolResult runTool(const QString& program, const QStringList& arguments,
                           const QByteArray& input = {}) {
+#ifdef Q_OS_WIN
+    if (zorbel::testing::isHostProgram(program)) {
+        const zorbel::testing::HostToolRun host = zorbel::testing::runHostTool(
+            program, arguments, input, zorbel::testing::scaledMs(120000));
+        ToolResult result;
+        result.exitCode = host.finished ? host.exitCode : -1;
+        result.out = host.out;
+        result.err = host.err;
+        return result;
+    }
+#endif
     QProcess process;
     process.start(program, arguments);
     ToolResult result;

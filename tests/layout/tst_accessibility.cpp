@@ -4,6 +4,7 @@
 // announced.
 #include "components/accessibility.h"
 #include "components/buttons.h"
+#include "components/drop_zone.h"
 #include "components/keyboard_focus.h"
 #include "components/status_line.h"
 #include "components/text_prompt_dialog.h"
@@ -17,12 +18,14 @@
 #include "modules/qr/qr_screen.h"
 #include "modules/qr/qr_session.h"
 #include "modules/qr/qr_widgets.h"
+#include "modules/snip/desktop_capture_overlay.h"
 #include "support/fakes.h"
 #include "support/screen_window.h"
 #include "theme/theme.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -159,9 +162,12 @@ private Q_SLOTS:
     void namedWithContent_data();
     void namedWithContent();
     void dialogsAreNamed();
+    void captureOverlaySaysHowToUseIt();
     void statusLineIsAnnounced();
     void toolScreensExposeTheirStatus_data();
     void toolScreensExposeTheirStatus();
+    void choicesSayWhichIsCurrent();
+    void dropZoneIsAButton();
     void focusRingStandsOut_data();
     void focusRingStandsOut();
     void focusRingDrawnOverControls_data();
@@ -222,6 +228,12 @@ void AccessibilityTest::namedWithContent() {
             read = compress->compareDialog();
             QCOMPARE(QAccessible::queryAccessibleInterface(read)->text(QAccessible::Name),
                      compress->compareDialog()->title());
+            // The batch's files do not exist: the views say so, after their size line.
+            ZoomPanView* view = compress->compareDialog()->originalView();
+            QTRY_VERIFY(view->loadFailed());
+            QCOMPARE(QAccessible::queryAccessibleInterface(view)->text(QAccessible::Description),
+                     compress->compareDialog()->originalSubtitle()->text() +
+                         QStringLiteral(" • No se pudo mostrar la imagen."));
         } else {
             compress->session()->files = files;
             Q_EMIT compress->session()->changed();
@@ -270,6 +282,14 @@ void AccessibilityTest::dialogsAreNamed() {
     }
     QCOMPARE(QAccessible::queryAccessibleInterface(text.field())->text(QAccessible::Description),
              QStringLiteral("Escribe el texto"));
+}
+
+void AccessibilityTest::captureOverlaySaysHowToUseIt() {
+    DesktopCaptureOverlay overlay(QImage(40, 30, QImage::Format_RGB32), {}, {});
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&overlay);
+    QVERIFY(iface->state().focusable);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Selección del área de captura"));
+    QCOMPARE(iface->text(QAccessible::Description), DesktopCaptureOverlay::hintText());
 }
 
 void AccessibilityTest::statusLineIsAnnounced() {
@@ -344,6 +364,65 @@ void AccessibilityTest::toolScreensExposeTheirStatus() {
     for (const Announced& event : log.about(line))
         named = named || event.type == QAccessible::NameChanged;
     QVERIFY(named);
+}
+
+void AccessibilityTest::choicesSayWhichIsCurrent() {
+    ScreenWindow window(ScreenTarget{AppModule::pdf}, QSize(1180, 760));
+    auto* pdf = qobject_cast<PdfScreen*>(window.screen());
+    const auto checked = [](QWidget* widget) {
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+        return iface->role() == QAccessible::RadioButton && iface->state().checkable &&
+               iface->state().checked;
+    };
+    const PdfToolMode first = pdf->session().mode;
+    const PdfToolMode other =
+        first == PdfToolMode::splitPdf ? PdfToolMode::mergePdf : PdfToolMode::splitPdf;
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(checked(pdf->modeButton(PdfToolMode(i))), PdfToolMode(i) == first);
+    // The screen shown is the sidebar's current choice.
+    int current = 0;
+    for (QAbstractButton* item : window.window()->findChildren<QAbstractButton*>()) {
+        if (item->text() == QStringLiteral("PDF") && checked(item))
+            ++current;
+    }
+    QCOMPARE(current, 1);
+
+    EventLog log;
+    pdf->session().setMode(other);
+    QVERIFY(!checked(pdf->modeButton(first)));
+    QVERIFY(checked(pdf->modeButton(other)));
+    for (QWidget* changed : {static_cast<QWidget*>(pdf->modeButton(first)),
+                             static_cast<QWidget*>(pdf->modeButton(other))}) {
+        const QList<Announced> events = log.about(changed);
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events.first().type, QAccessible::StateChanged);
+    }
+    // A reader's press is a click.
+    QAccessible::queryAccessibleInterface(pdf->modeButton(first))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(pdf->session().mode, first);
+}
+
+void AccessibilityTest::dropZoneIsAButton() {
+    DropZone zone(QStringLiteral("upload_file"), QStringLiteral("Arrastra PDFs aquí"),
+                  QStringLiteral("o haz clic para seleccionarlos"));
+    int clicks = 0;
+    zone.onClick = [&clicks] { ++clicks; };
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&zone);
+    QCOMPARE(iface->role(), QAccessible::Button);
+    QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Arrastra PDFs aquí"));
+    QCOMPARE(iface->text(QAccessible::Description),
+             QStringLiteral("o haz clic para seleccionarlos"));
+    QCOMPARE(iface->actionInterface()->actionNames().value(0),
+             QAccessibleActionInterface::pressAction());
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(clicks, 1);
+    // While busy it takes no press, and says so.
+    zone.setClickable(false);
+    QVERIFY(iface->state().disabled);
+    iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(clicks, 1);
 }
 
 void AccessibilityTest::focusRingStandsOut_data() {

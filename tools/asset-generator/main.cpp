@@ -2,15 +2,18 @@
 //
 // Usage: asset-generator OUTPUT_DIR
 //        asset-generator --icon SIZE FILE   (only the program icon, SIZE pixels square)
+//        asset-generator --ico FILE         (the program icon as a Windows icon file)
 //
 // Draws the brand logo, the program icon and the Snip header picture with QPainter and writes
 // them as PNG files into OUTPUT_DIR. Everything is vector-drawn here so the pictures can be
 // re-rendered at any size without keeping binary files in the repository.
 
 #include <QBrush>
+#include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
@@ -472,19 +475,74 @@ bool writeImage(const QImage& image, const QString& dir, const QString& name) {
     return true;
 }
 
+// A Windows icon file holding the icon at the sizes Explorer, the task bar and the Start menu
+// ask for, each drawn at its size and stored as PNG (read by every Windows since Vista).
+bool writeIco(const QString& path) {
+    const std::vector<int> sizes{16, 20, 24, 32, 40, 48, 64, 128, 256};
+    std::vector<QByteArray> images;
+    for (const int size : sizes) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!renderIcon(size).save(&buffer, "PNG"))
+            return false;
+        images.push_back(png);
+    }
+    QByteArray ico;
+    const auto put16 = [&ico](quint32 v) {
+        ico.append(char(v & 0xff));
+        ico.append(char((v >> 8) & 0xff));
+    };
+    const auto put32 = [&put16](quint32 v) {
+        put16(v & 0xffff);
+        put16(v >> 16);
+    };
+    put16(0); // reserved
+    put16(1); // icon
+    put16(quint32(sizes.size()));
+    quint32 offset = 6 + 16 * quint32(sizes.size());
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        ico.append(char(sizes[i] >= 256 ? 0 : sizes[i])); // 0 stands for 256
+        ico.append(char(sizes[i] >= 256 ? 0 : sizes[i]));
+        ico.append(char(0)); // no palette
+        ico.append(char(0));
+        put16(1);  // colour planes
+        put16(32); // bits per pixel
+        put32(quint32(images[i].size()));
+        put32(offset);
+        offset += quint32(images[i].size());
+    }
+    for (const QByteArray& png : images)
+        ico.append(png);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(ico) != ico.size() || !file.flush()) {
+        std::fprintf(stderr, "asset-generator: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const bool iconOnly = argc == 4 && QByteArray(argv[1]) == "--icon";
-    if (argc != 2 && !iconOnly) {
+    const bool icoOnly = argc == 3 && QByteArray(argv[1]) == "--ico";
+    if (argc != 2 && !iconOnly && !icoOnly) {
         std::fprintf(stderr, "usage: asset-generator OUTPUT_DIR\n"
-                             "       asset-generator --icon SIZE FILE\n");
+                             "       asset-generator --icon SIZE FILE\n"
+                             "       asset-generator --ico FILE\n");
         return 2;
     }
 
     // Runs during the build, usually without a display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (icoOnly) {
+        const QFileInfo file(QString::fromLocal8Bit(argv[2]));
+        if (!QDir().mkpath(file.absolutePath()))
+            return 1;
+        return writeIco(file.absoluteFilePath()) ? 0 : 1;
+    }
     if (iconOnly) {
         // The program's icon at one size of the desktop's icon theme, drawn at that size.
         const int size = QByteArray(argv[2]).toInt();

@@ -30,6 +30,7 @@ namespace zorbel {
 
 namespace {
 
+const QString failureText = QStringLiteral("No se pudo mostrar la imagen.");
 constexpr qreal maxZoom = 16.0;
 // One press of + or −.
 constexpr qreal keyZoomStep = 1.25;
@@ -162,6 +163,14 @@ void ZoomPanView::showFailure() {
     item_ = nullptr;
     failed_ = true;
     imageSize_ = shownSize_ = QSize();
+    // The message is painted: readers get it as the view's description.
+    const QString& failure = failureText;
+    for (QWidget* described : {static_cast<QWidget*>(this), viewport()}) {
+        const QString before = described->accessibleDescription();
+        if (!before.contains(failure))
+            described->setAccessibleDescription(
+                before.isEmpty() ? failure : before + QStringLiteral(" • ") + failure);
+    }
     viewport()->update();
     Q_EMIT loaded();
 }
@@ -289,7 +298,7 @@ void ZoomPanView::drawForeground(QPainter* painter, const QRectF&) {
     const QRect area = viewport()->rect();
     if (failed_) {
         painter->setPen(theme::color(theme::mutedText));
-        painter->drawText(area, Qt::AlignCenter, QStringLiteral("No se pudo mostrar la imagen."));
+        painter->drawText(area, Qt::AlignCenter, failureText);
     } else {
         constexpr int diameter = 28;
         const QRect arc(area.center().x() - diameter / 2, area.center().y() - diameter, diameter,

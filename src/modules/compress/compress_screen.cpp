@@ -1,5 +1,6 @@
 #include "modules/compress/compress_screen.h"
 
+#include "components/accessibility.h"
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/drop_zone.h"
@@ -196,6 +197,7 @@ void CompressScreen::refresh() {
     dropZone_->setClickable(!busy);
     for (int i = 0; i < 3; ++i) {
         setButtonFilled(modeButtons_[i], CompressMode(i) == session.mode);
+        setAccessibleChoice(modeButtons_[i], CompressMode(i) == session.mode);
         modeButtons_[i]->setEnabled(!busy);
     }
     smartChip_->setChecked(session.smart);

@@ -14,12 +14,13 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <map>
 #include <new>
@@ -49,17 +50,34 @@ AppError memoryError() {
     return AppError(QStringLiteral("No hay memoria suficiente para procesar el documento."));
 }
 
-// Collects stream data in one buffer that is reused from stream to stream.
-class StringPipeline final : public Pipeline {
+// Passes stream data on to `write`, counting it. The library catches what its output throws
+// and goes on without the data, so the first failure (a full disk, no memory) is kept here,
+// the rest of the data is dropped, and the failure is thrown again once the library is done.
+class CountingPipeline final : public Pipeline {
 public:
-    explicit StringPipeline(std::string& data) : Pipeline("stream data", nullptr), data_(data) {}
+    explicit CountingPipeline(std::function<void(const char*, size_t)> write)
+        : Pipeline("stream data", nullptr), write_(std::move(write)) {}
     void write(unsigned char const* data, size_t length) override {
-        data_.append(reinterpret_cast<const char*>(data), length);
+        if (failure_)
+            return;
+        try {
+            write_(reinterpret_cast<const char*>(data), length);
+            count_ += qint64(length);
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
     }
     void finish() override {}
+    qint64 count() const { return count_; }
+    void rethrowFailure() const {
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
 
 private:
-    std::string& data_;
+    std::function<void(const char*, size_t)> write_;
+    qint64 count_ = 0;
+    std::exception_ptr failure_;
 };
 
 // Writes a PDF file in rounds, each round some pages of one document with every object they
@@ -129,6 +147,7 @@ public:
     }
 
 private:
+    static constexpr size_t outCapacity = 1 << 20;
     static constexpr qint64 pagesNumber = 1;
     static constexpr qint64 catalogNumber = 2;
 
@@ -180,20 +199,29 @@ private:
         out_ += std::to_string(number);
         out_ += " 0 obj\n";
         if (object.isStream()) {
-            data_.clear();
-            StringPipeline pipe(data_);
-            bool filtered = false;
-            if (!object.pipeStreamData(&pipe, &filtered, 0, qpdf_dl_none, true))
-                throw std::runtime_error("stream data could not be read");
-            appendDictionary(object.getDict(), qint64(data_.size()));
+            // The data goes straight into the file as it is read, so no stream is held whole;
+            // its length, known only then, follows as an object of its own.
+            offsets_.push_back(0);
+            const qint64 lengthNumber = qint64(offsets_.size());
+            appendDictionary(object.getDict(), lengthNumber);
             out_ += "\nstream\n";
-            if (data_.size() >= (1 << 20)) {
-                flush();
-                file_.write(data_.data(), qint64(data_.size()));
-            } else {
-                out_ += data_;
-            }
+            CountingPipeline data([this](const char* bytes, size_t length) {
+                if (out_.size() + length > outCapacity)
+                    flush();
+                if (length >= outCapacity)
+                    file_.write(bytes, qint64(length));
+                else
+                    out_.append(bytes, length);
+            });
+            bool filtered = false;
+            const bool read = object.pipeStreamData(&data, &filtered, 0, qpdf_dl_none, true);
+            data.rethrowFailure();
+            if (!read)
+                throw std::runtime_error("stream data could not be read");
             out_ += "\nendstream\nendobj\n";
+            offsets_[size_t(lengthNumber - 1)] = position();
+            out_ += std::to_string(lengthNumber) + " 0 obj\n" + std::to_string(data.count()) +
+                    "\nendobj\n";
         } else if (pagesOfRound_.count(object.getObjGen())) {
             appendDictionary(object, -1, "/Parent");
             out_ += "\nendobj\n";
@@ -201,7 +229,7 @@ private:
             appendDirect(object);
             out_ += "\nendobj\n";
         }
-        if (out_.size() >= (1 << 20))
+        if (out_.size() >= outCapacity)
             flush();
     }
 
@@ -247,8 +275,9 @@ private:
         }
     }
 
-    // `length`, when not negative, replaces the dictionary's /Length; `treeKey` (/Parent of a
-    // page, /Pages of the catalog) is replaced by the file's page tree.
+    // `length`, when not negative, is the number of the object that replaces the dictionary's
+    // /Length; `treeKey` (/Parent of a page, /Pages of the catalog) is replaced by the file's
+    // page tree.
     void appendDictionary(QPDFObjectHandle dictionary, qint64 length,
                           std::string_view treeKey = {}) {
         out_ += "<<";
@@ -263,7 +292,7 @@ private:
                 out_.resize(before);
         }
         if (length >= 0)
-            out_ += " /Length " + std::to_string(length);
+            out_ += " /Length " + std::to_string(length) + " 0 R";
         if (!treeKey.empty()) {
             out_ += ' ';
             out_ += treeKey;
@@ -281,7 +310,6 @@ private:
 
     AtomicFileWriter& file_;
     std::string out_;             // written to the file in pieces of about a megabyte
-    std::string data_;            // the stream being written
     std::vector<qint64> offsets_; // of file object n at n - 1; 0 until written
     std::vector<qint64> pageNumbers_;
     std::map<const QPDF*, std::vector<qint64>> numbers_;
@@ -461,6 +489,7 @@ struct PdfSource::Impl {
     std::vector<QPDFObjectHandle> pages;
     bool hasForm = false;
     bool inheritedPushed = false;
+    bool trimPages = false; // pages share resources: a copied page takes only those it uses
     PDFVersion version;
     std::unique_ptr<QPDFAcroFormDocumentHelper> form; // built on the first copied page
 
@@ -597,8 +626,7 @@ void PdfSource::trimSharedResources() {
             if (shared)
                 break;
         }
-        if (shared)
-            QPDFPageDocumentHelper(d->qpdf).removeUnreferencedResources();
+        d->trimPages = shared;
     } catch (const std::bad_alloc&) {
         throw memoryError();
     } catch (const std::exception&) {
@@ -733,6 +761,17 @@ void PdfBuilder::copyPage(PdfSource& source, qint64 index) {
             d->sources.push_back(from.file);
         from.pushInherited();
         const QPDFObjectHandle page = from.pages[size_t(index)];
+        if (from.trimPages) {
+            // The page's resource dictionaries become its own, without what it does not draw
+            // with; those of other pages are left alone.
+            try {
+                QPDFPageObjectHelper(page).removeUnreferencedResources();
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception&) {
+                // A page whose content cannot be read keeps all its resources.
+            }
+        }
         // The page object itself goes into this page tree, as a foreign copy: its boxes and
         // rotation stay exactly as the source displays them.
         d->qpdf.addPage(page, false);

@@ -156,8 +156,12 @@ using PageOutcomes = std::vector<std::pair<qint64, StagedPage>>;
 // every page is ready. Each page
 // document is taken apart here, before the next page is copied: a copy shares small values with
 // its source, which is still in use.
+// The worker reads its source afresh every `pagesPerReading` pages: what reading pages parses
+// stays with the reading, so memory stays bounded by that many pages' objects, whatever the
+// document's length.
 PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const QString& input,
                         const QString& folder, const QString& base, std::atomic<qint64>& stopAt) {
+    constexpr qint64 pagesPerReading = 256;
     PageOutcomes outcomes;
     std::deque<std::pair<qint64, std::future<StagedPage>>> pending;
     const auto finishOldest = [&] {
@@ -168,9 +172,20 @@ PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const
             lowerTo(stopAt, page);
         outcomes.emplace_back(page, std::move(staged));
     };
+    qint64 page = first;
     try {
         source.trimSharedResources();
-        for (qint64 page = first; page < source.pageCount() && page < stopAt; page += step) {
+        qint64 read = 0;
+        for (; page < source.pageCount() && page < stopAt; page += step) {
+            if (read++ == pagesPerReading) {
+                // The old reading is taken apart here, before the new one is made, so that
+                // readings never pile up behind the disposal lane.
+                const std::shared_ptr<SourceFile> file = source.file();
+                { const pdf::PdfSource old = std::move(source); }
+                source = pdf::PdfSource::open(file);
+                source.trimSharedResources();
+                read = 1;
+            }
             const QString target = joinPath(folder, splitPageName(base, page + 1));
             std::shared_ptr<AtomicFileWriter> file;
             try {
@@ -190,6 +205,8 @@ PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const
                     return StagedPage{std::move(file), {}};
                 } catch (const AppError& error) {
                     return StagedPage{nullptr, error.message()};
+                } catch (const std::bad_alloc&) {
+                    return StagedPage{nullptr, pdfFailureWording.outOfMemory};
                 }
             };
             pending.emplace_back(page, JobRunner::async(JobPool::files, finish));
@@ -197,8 +214,11 @@ PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const
                 finishOldest();
         }
     } catch (const AppError& error) {
-        lowerTo(stopAt, first);
-        outcomes.emplace_back(first, StagedPage{nullptr, error.message()});
+        lowerTo(stopAt, page);
+        outcomes.emplace_back(page, StagedPage{nullptr, error.message()});
+    } catch (const std::bad_alloc&) {
+        lowerTo(stopAt, page);
+        outcomes.emplace_back(page, StagedPage{nullptr, pdfFailureWording.outOfMemory});
     }
     while (!pending.empty())
         finishOldest();
@@ -243,6 +263,9 @@ QStringList splitPdfFile(const QString& path, const QString& folder,
             } catch (const AppError& error) {
                 lowerTo(stopAt, 1);
                 return PageOutcomes{{1, StagedPage{nullptr, error.message()}}};
+            } catch (const std::bad_alloc&) {
+                lowerTo(stopAt, 1);
+                return PageOutcomes{{1, StagedPage{nullptr, pdfFailureWording.outOfMemory}}};
             }
         });
     }

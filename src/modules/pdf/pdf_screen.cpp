@@ -1,5 +1,6 @@
 #include "modules/pdf/pdf_screen.h"
 
+#include "components/accessibility.h"
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/drop_zone.h"
@@ -201,13 +202,19 @@ void PdfScreen::mergeDragMoved(int from, const QPoint& globalPos) {
 
 void PdfScreen::moveMergeRow(int from, int to) {
     MergeRow* moved = mergeRow(from);
-    const bool focused = moved && moved->hasFocus();
+    // The window's focus, whether or not the window is active just now.
+    const bool focused = moved && window()->focusWidget() == moved;
     const bool ring = focused && focusRingOf(moved);
     session_->moveMergePdf(from, to);
     // The focus follows the entry to its new row, which scrolls into view.
+    // The new row is shown at once (a row added to a shown list only would be, later): a hidden
+    // widget given the focus loses it again when the rows it replaces go.
     if (MergeRow* landed = mergeRow(to); focused && landed && landed != moved) {
+        landed->show();
         landed->setFocus(ring ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
-        mergeScrollArea()->ensureWidgetVisible(landed);
+        QTimer::singleShot(0, landed, [this, landed] {
+            mergeScrollArea()->ensureWidgetVisible(landed); // once laid out
+        });
     }
 }
 
@@ -375,6 +382,7 @@ void PdfScreen::refresh() {
     panels_->setCurrentIndex(int(state.mode));
     for (int i = 0; i < 4; ++i) {
         setButtonFilled(modeButtons_[i], PdfToolMode(i) == state.mode);
+        setAccessibleChoice(modeButtons_[i], PdfToolMode(i) == state.mode);
         modeButtons_[i]->setEnabled(!state.busy);
     }
     const bool hasImages = !state.images.isEmpty();

@@ -83,6 +83,9 @@ DesktopCaptureOverlay::DesktopCaptureOverlay(const QImage& frozen, std::function
       onSelected_(std::move(onSelected)) {
     setObjectName(QStringLiteral("desktopCaptureOverlay"));
     setFocusPolicy(Qt::StrongFocus);
+    // It takes the focus when it opens: a reader says what it is and how to use it.
+    setAccessibleName(QStringLiteral("Selección del área de captura"));
+    setAccessibleDescription(hintText());
     // Tab must not take the keys away to the controls hidden under the overlay: Escape and the
     // arrows would stop working over a window that covers the whole desktop.
     setProperty("keepsTabKey", true);

@@ -1,5 +1,6 @@
 #include "modules/snip/snip_editor_view.h"
 
+#include "components/accessibility.h"
 #include "components/buttons.h"
 #include "components/flow_layout.h"
 #include "modules/snip/snip_edit_session.h"
@@ -60,8 +61,10 @@ EditorPreview* SnipEditorView::preview() {
 void SnipEditorView::refresh() {
     if (!toolBar_)
         return;
-    for (const snipedit::AnnotationTool& tool : snipedit::annotationTools())
+    for (const snipedit::AnnotationTool& tool : snipedit::annotationTools()) {
         setButtonFilled(toolButtons_[int(tool.id)], edit_.tool == tool.id);
+        setAccessibleChoice(toolButtons_[int(tool.id)], edit_.tool == tool.id);
+    }
     undoButton_->setEnabled(!edit_.undoStack.isEmpty());
     clearButton_->setEnabled(!edit_.undoStack.isEmpty());
 }
