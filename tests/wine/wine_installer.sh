@@ -3,7 +3,8 @@
 # program into the user's local programs folder with its Start-menu entry and uninstall entry
 # (no desktop shortcut unless asked); the installed zorbel-tools.exe shows the shell maximised
 # on the test display (Xvfb with openbox), a Snip capture through the real GDI path saves the
-# screen's pixels and puts them on the clipboard, and "Cerrar" ends it with code 0. The
+# screen's pixels and puts them on the clipboard, and "Cerrar" ends it with code 0; while it
+# runs, the installer and the uninstaller refuse with code 2 and change nothing. The
 # uninstaller leaves nothing of its own behind and keeps the settings and the captures. A second
 # install into a chosen folder that holds a file of the user's, with the desktop shortcut,
 # installed twice over itself: the uninstaller removes its files and the shortcut, and keeps the
@@ -164,6 +165,21 @@ poll 3000 accent_shown || fail "the sidebar shows no selected entry: $(pixel 34 
 cp "$work/snap.miff" "$work/home.miff"
 convert "$work/home.miff" "$work/home.png"
 echo "ok: the installed program shows the shell maximised ('Cerrar' red on hover, 'Inicio' selected)"
+
+# While the program runs its files are locked: the installer and the uninstaller each refuse
+# with exit code 2 and change nothing (the uninstaller run in place, so its own code is seen).
+listing() { (cd "$install_dir" && find . -type f -printf '%p %s %T@\n' | sort); }
+before=$(listing)
+rc=0
+"$wine" "$installer" /S || rc=$?
+((rc == 2)) || fail "installing over the running program exited with code $rc, not 2"
+printf '@"%s\\uninstall.exe" /S _?=%s\r\n@exit /b %%errorlevel%%\r\n' "$default_dir" \
+  "$default_dir" >"$work/uninstall.bat"
+rc=0
+"$wine" cmd /c "Z:${work//\//\\}\\uninstall.bat" || rc=$?
+((rc == 2)) || fail "uninstalling the running program exited with code $rc, not 2"
+[[ $(listing) == "$before" ]] || fail "the installer or the uninstaller changed the running program's files"
+echo "ok: the installer and the uninstaller refuse (code 2) while the program runs, changing nothing"
 
 # 4. The Compress screen, then the Snip screen and a capture.
 click() {
