@@ -1,25 +1,32 @@
 // A long session in one process: ROUNDS rounds of the real operations through the tools'
 // sessions, as a user keeping the program open for days would run them, and the resident memory
-// after each round. A round: a Snip capture of an area of the real desktop with three
+// after each round. A round goes through the shell's screens as the user would, each tool's
+// screen shown before its work: a Snip capture of an area of the real desktop with three
 // annotations and a save of the edited image, a Compress batch, a PDF merge, a QR export with
-// its scan check. The sessions live for the whole run, as the program's do; the files each
-// round writes are removed before the next.
+// its scan check, then Ajustes, Ayuda and the home screen. The sessions are the shell's, which
+// live for the whole run as the program's do; the files each round writes are removed before
+// the next.
 // Usage: zorbel-soak-probe ROUNDS WORK_FOLDER
 // Prints "round=N rss_kb=V" after every round, or the failure and exit status 1.
 
 #include "app/main_window.h"
+#include "components/animated_switcher.h"
+#include "components/page_stack.h"
 #include "imaging/codec.h"
+#include "layout/app_shell.h"
+#include "layout/tool_sessions.h"
 #include "modules/compress/compress_session.h"
 #include "modules/pdf/pdf_session.h"
 #include "modules/qr/qr_session.h"
 #include "modules/snip/snip_edit_session.h"
-#include "modules/snip/snip_screen.h"
 #include "modules/snip/snip_session.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/platform.h"
 #include "platform/preferences_store.h"
+#include "platform/user_folders.h"
 #include "platform/window_manager_widget.h"
+#include "services/app_settings_service.h"
 
 #include <QApplication>
 #include <QDir>
@@ -111,6 +118,13 @@ int main(int argc, char** argv) {
     Platform::setWindowManager(std::make_unique<QtWindowManager>(&window));
     Platform::setPreferences(std::make_unique<QSettingsPreferencesStore>(
         joinPath(work, QStringLiteral("zorbel-tools.ini"))));
+    Platform::setUserFolders(std::make_unique<EnvironmentUserFolders>());
+    // Each screen reads its tool's folder from the settings when it is built.
+    for (const auto& [key, folder] : {std::pair{AppSettingsService::snipKey, snipOut},
+                                      std::pair{AppSettingsService::compressKey, compressOut},
+                                      std::pair{AppSettingsService::pdfKey, pdfOut},
+                                      std::pair{AppSettingsService::qrKey, qrOut}})
+        Platform::preferences().writeString(key, folder);
 
     // Inputs: photos for Compress (one of them wider than every limit), PDFs for the merge made
     // by the PDF tool itself.
@@ -121,10 +135,26 @@ int main(int argc, char** argv) {
         writeFileAtomically(photos.last(),
                             i % 2 ? imaging::encodePng(image) : imaging::encodeJpeg(image, 90));
     }
-    PdfSession pdf;
-    pdf.outputFolder = pdfOut;
+
+    auto* shell = new AppShell;
+    window.pageStack()->setHome(shell);
+    window.resize(1180, 760);
+    window.showMaximized();
+    if (!waitFor([&] { return window.isVisible(); }, 10000))
+        fail(QStringLiteral("La ventana no se mostró."));
+    // Shows `module` and waits until its screen is the only one left.
+    const auto show = [&](AppModule module) {
+        shell->openModule(module);
+        if (!waitFor([&] { return shell->content()->childCount() == 1; }, 10000))
+            fail(QStringLiteral("La pantalla no cambió."));
+    };
+
+    ToolSessions& sessions = shell->sessions();
+    PdfSession& pdf = sessions.pdf();
+    show(AppModule::pdf);
     QStringList documents;
     for (int i = 0; i < 2; ++i) {
+        pdf.setMode(PdfToolMode::imagesToPdf);
         pdf.images = photos.mid(i, 2);
         pdf.createPdfFromImages();
         if (!waitFor([&] { return !pdf.busy; }) || pdf.lastOutputPath.isEmpty())
@@ -133,31 +163,23 @@ int main(int argc, char** argv) {
         if (!QFile::rename(pdf.lastOutputPath, documents.last()))
             fail(QStringLiteral("No se pudo mover el PDF preparado."));
     }
-
-    auto* snip = new SnipScreen(&window);
-    window.resize(1180, 760);
-    window.showMaximized();
-    if (!waitFor([&] { return window.isVisible(); }, 10000))
-        fail(QStringLiteral("La ventana no se mostró."));
-    SnipSession& capture = *snip->session();
-    SnipEditSession& editor = capture.edit();
-    capture.state.outputFolder = snipOut;
-
-    CompressSession compress;
-    compress.outputFolder = compressOut;
-    compress.addImageFiles(photos);
-
     pdf.setMode(PdfToolMode::mergePdf);
     pdf.addPdfFiles(documents);
 
-    QrSession qr;
-    qr.setOutputFolder(qrOut);
+    SnipSession& capture = sessions.snip();
+    SnipEditSession& editor = capture.edit();
+
+    CompressSession& compress = sessions.compress();
+    compress.addImageFiles(photos);
+
+    QrSession& qr = sessions.qr();
     qr.setQrType(QStringLiteral("Texto"));
     qr.setIncludeLogo(true);
 
     const QSize desktop = QGuiApplication::primaryScreen()->geometry().size();
     for (int round = 1; round <= rounds; ++round) {
         // Snip: an area of the desktop, three annotations, the edited image saved.
+        show(AppModule::snip);
         const std::optional<QString> before = capture.lastOutputPath();
         capture.startAreaCapture();
         if (!waitFor([&] { return capture.overlayShown(); }))
@@ -180,16 +202,19 @@ int main(int argc, char** argv) {
             fail(QStringLiteral("La imagen editada no se guardó: ") + capture.state.status);
 
         // Compress: the whole selection, into the same folder each time.
+        show(AppModule::compress);
         compress.compressImages();
         if (!waitFor([&] { return !compress.busy; }) || compress.results.size() != photos.size())
             fail(QStringLiteral("El lote no terminó: ") + compress.status);
 
         // PDF: the two documents merged.
+        show(AppModule::pdf);
         pdf.mergePdfs();
         if (!waitFor([&] { return !pdf.busy; }) || !pdf.status.startsWith("PDF unido"))
             fail(QStringLiteral("La unión falló: ") + pdf.status);
 
         // QR: a new text each round, its scan check, its export.
+        show(AppModule::qr);
         qr.setInput(&QrInputs::contentInput,
                     QStringLiteral("Ronda %1 de la prueba larga").arg(round));
         const QString exported = qr.lastOutputPath();
@@ -198,11 +223,13 @@ int main(int argc, char** argv) {
             qr.lastOutputPath() == exported)
             fail(QStringLiteral("La exportación QR falló: ") + qr.status());
 
+        for (const AppModule module : {AppModule::settings, AppModule::help, AppModule::dashboard})
+            show(module);
+
         for (const QString& folder : {snipOut, compressOut, pdfOut, qrOut})
             removeFilesIn(folder);
         std::printf("round=%d rss_kb=%ld\n", round, residentKb());
         std::fflush(stdout);
     }
-    delete snip;
     return 0;
 }

@@ -3,5 +3,8 @@
 
 int main(int argc, char** argv) {
     zorbel::setUpProcess(); // before anything else allocates much or starts a thread
-    return zorbel::runZorbelTools(argc, argv);
+    const int code = zorbel::runZorbelTools(argc, argv);
+    // Everything is written and closed by now (settings are synced on every change).
+    zorbel::endProcess(code);
+    return code;
 }

@@ -81,5 +81,6 @@ int main(int argc, char** argv) {
     }
     // Jobs still running (a write the command did not wait for) end before the libraries do.
     zorbel::JobRunner::shutdown();
+    zorbel::endProcess(code);
     return code;
 }

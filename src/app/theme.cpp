@@ -1,5 +1,6 @@
 #include "app/theme.h"
 
+#include "components/accessibility.h"
 #include "components/keyboard_focus.h"
 #include "platform/fonts.h"
 
@@ -99,6 +100,7 @@ void apply(QApplication& app) {
     QApplication::setPalette(palette);
     app.setStyleSheet(styleSheet());
     installKeyboardFocus(app);
+    installAccessibility();
 }
 
 } // namespace zorbel::theme

@@ -1,6 +1,7 @@
 #include "components/animated_switcher.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QShortcut>
 #include <QVariantAnimation>
 #include <cmath>
 
@@ -62,8 +63,12 @@ void AnimatedSwitcher::switchTo(const QString& key, const std::function<QWidget*
         if (entry->leaving)
             continue;
         entry->leaving = true;
-        if (entry->widget)
+        if (entry->widget) {
+            // Still shown while it slides out, it takes neither the mouse nor its shortcuts.
             entry->widget->setAttribute(Qt::WA_TransparentForMouseEvents);
+            for (QShortcut* shortcut : entry->widget->findChildren<QShortcut*>())
+                shortcut->setEnabled(false);
+        }
         if (entry->animation)
             entry->animation->stop();
         else

@@ -95,8 +95,11 @@ WindowButton::WindowButton(const QString& tooltip, const QString& iconName, bool
                            QWidget* parent)
     : HoverButton(parent), iconName_(iconName), isClose_(isClose) {
     setToolTip(tooltip);
+    setAccessibleName(tooltip);
     setFixedSize(theme::windowButtonSize);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab (not taken by a click); Space or Enter presses it.
+    setFocusPolicy(Qt::TabFocus);
+    setProperty("focusRingRadius", 0);
     setAttribute(Qt::WA_Hover);
 }
 
@@ -157,6 +160,7 @@ AppTitleBar::~AppTitleBar() {
 void AppTitleBar::setMaximized(bool maximized) {
     isMaximized_ = maximized;
     maximize_->setToolTip(maximized ? QStringLiteral("Restaurar") : QStringLiteral("Maximizar"));
+    maximize_->setAccessibleName(maximize_->toolTip());
     maximize_->setIconName(maximized ? QStringLiteral("filter_none")
                                      : QStringLiteral("crop_square"));
     update();

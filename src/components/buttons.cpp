@@ -77,6 +77,7 @@ QToolButton* makeIconButton(const QString& iconName, const QString& tooltip, QWi
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
     return button;
 }
 

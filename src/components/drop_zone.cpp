@@ -62,6 +62,8 @@ DropZone::DropZone(const QString& iconName, const QString& title, const QString&
                    QWidget* parent)
     : QWidget(parent), iconName_(iconName), title_(title), hint_(hint),
       animation_(new QVariantAnimation(this)) {
+    setAccessibleName(title);
+    setAccessibleDescription(hint);
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(zoneHeight);

@@ -1,5 +1,6 @@
 #include "components/elided_label.h"
 
+#include "components/accessibility.h"
 #include "theme/theme.h"
 
 #include <QFontMetrics>
@@ -25,7 +26,9 @@ ElidedLabel::ElidedLabel(const QString& text, int maxLines, QRgb color, int pixe
 void ElidedLabel::setText(const QString& text) {
     if (text == text_)
         return;
+    const QString before = text_;
     text_ = text;
+    notifyAccessibleTextChange(this, before, text_);
     updateGeometry();
     update();
 }

@@ -1,5 +1,7 @@
 #include "components/file_list.h"
 
+#include "components/accessibility.h"
+
 #include "components/elided_label.h"
 #include "components/labels.h"
 #include "components/tool_page.h"
@@ -62,6 +64,10 @@ void FileListCard::endRows() {
     scroll_->setVisible(rows_ > 0);
 }
 
+QSize FileListCard::sizeHint() const {
+    return {Card::sizeHint().width(), minimumListHeight};
+}
+
 FileRow::FileRow(const QString& iconName, const QString& title, const QString& subtitle,
                  QWidget* parent)
     : QWidget(parent), line_(new QHBoxLayout(this)),
@@ -69,6 +75,7 @@ FileRow::FileRow(const QString& iconName, const QString& title, const QString& s
       subtitle_(new ElidedLabel(subtitle, 1, theme::sectionLabelText, 12, QFont::Normal, this)) {
     title_->setFont(literalFont(title_->font()));
     subtitle_->setFont(literalFont(subtitle_->font()));
+    markListItem(this);
     line_->setContentsMargins(4, 8, 4, 8);
     line_->setSpacing(12);
     line_->addWidget(makeIconLabel(iconName, theme::iconAccent, rowIconSize, this));

@@ -35,6 +35,10 @@ public:
     // Closes the column, or shows the empty-list text when no row was added.
     void endRows();
 
+    // The height of three rows, whatever it holds: given more room (a stretch in its layout) it
+    // takes it, and more rows scroll inside it instead of pushing what follows off the page.
+    QSize sizeHint() const override;
+
 private:
     QScrollArea* scroll_;
     QWidget* content_;

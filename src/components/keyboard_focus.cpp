@@ -1,8 +1,10 @@
 #include "components/keyboard_focus.h"
 
+#include "components/accessibility.h"
 #include "theme/theme.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QDialog>
@@ -13,6 +15,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
 #include <QTextEdit>
@@ -23,8 +26,9 @@ namespace zorbel {
 
 namespace {
 
-constexpr int ringWidth = 2;
 constexpr char radiusProperty[] = "focusRingRadius";
+// How long a control disabled with the focus may stay so before the focus moves on.
+constexpr int fallbackDelayMs = 250;
 
 // Drawn over its control, inside the control's own rectangle, so that neighbours and clipping
 // parents never hide it and the layout never moves.
@@ -32,6 +36,7 @@ class FocusRing final : public QWidget {
 public:
     explicit FocusRing(QWidget* target) : QWidget(target) {
         setObjectName(QStringLiteral("focusRing"));
+        markDecorative(this);
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setFocusPolicy(Qt::NoFocus);
@@ -48,29 +53,36 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF area = QRectF(rect()).adjusted(ringWidth / 2.0, ringWidth / 2.0,
-                                                    -ringWidth / 2.0, -ringWidth / 2.0);
         const QVariant wanted = parentWidget()->property(radiusProperty);
         const qreal radius = wanted.isValid()
                                  ? wanted.toDouble()
                                  : std::min<qreal>(theme::cornerRadius, height() / 2.0);
-        painter.setPen(QPen(theme::color(theme::lightBlueAccent), ringWidth));
         painter.setBrush(Qt::NoBrush);
-        const qreal inner = std::max<qreal>(0, radius - ringWidth / 2.0);
-        painter.drawRoundedRect(area, inner, inner);
+        // The pale line along the edge, then the dark one just inside it.
+        const auto stroke = [&](QRgb color, qreal inset, qreal width) {
+            const qreal middle = inset + width / 2.0;
+            const QRectF area = QRectF(rect()).adjusted(middle, middle, -middle, -middle);
+            const qreal corner = std::max<qreal>(0, radius - middle);
+            painter.setPen(QPen(theme::color(color), width));
+            painter.drawRoundedRect(area, corner, corner);
+        };
+        stroke(theme::focusRing, 0, theme::focusRingWidth);
+        stroke(theme::focusRingInner, theme::focusRingWidth, theme::focusRingInnerWidth);
     }
 };
 
-bool isTabStop(const QWidget* widget, const QWidget* window) {
-    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->isEnabled() &&
-           !widget->focusProxy() && widget != window && widget->isVisibleTo(window) &&
-           widget->objectName() != QLatin1String("focusRing");
+// `disabledToo`: disabled controls count as well (to find a disabled one's place).
+bool isTabStop(const QWidget* widget, const QWidget* window, bool disabledToo = false) {
+    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+           (disabledToo || widget->isEnabled()) && !widget->focusProxy() && widget != window &&
+           widget->isVisibleTo(window) && widget->objectName() != QLatin1String("focusRing");
 }
 
-void collect(QWidget* widget, QWidget* window, QList<QWidget*>& chain);
+void collect(QWidget* widget, QWidget* window, QList<QWidget*>& chain, bool disabledToo);
 
 // The widgets of a layout in reading order, nested layouts included.
-void walkLayout(QLayout* layout, QWidget* window, QList<QWidget*>& chain, QSet<QWidget*>& placed) {
+void walkLayout(QLayout* layout, QWidget* window, QList<QWidget*>& chain, QSet<QWidget*>& placed,
+                bool disabledToo) {
     QList<QLayoutItem*> items;
     for (int i = 0; i < layout->count(); ++i)
         items.append(layout->itemAt(i));
@@ -91,19 +103,19 @@ void walkLayout(QLayout* layout, QWidget* window, QList<QWidget*>& chain, QSet<Q
         if (QWidget* child = item->widget()) {
             placed.insert(child);
             if (!child->isWindow() && !child->isHidden())
-                collect(child, window, chain);
+                collect(child, window, chain, disabledToo);
         } else if (QLayout* inner = item->layout()) {
-            walkLayout(inner, window, chain, placed);
+            walkLayout(inner, window, chain, placed, disabledToo);
         }
     }
 }
 
-void collect(QWidget* widget, QWidget* window, QList<QWidget*>& chain) {
-    if (isTabStop(widget, window))
+void collect(QWidget* widget, QWidget* window, QList<QWidget*>& chain, bool disabledToo) {
+    if (isTabStop(widget, window, disabledToo))
         chain.append(widget);
     QSet<QWidget*> placed;
     if (QLayout* layout = widget->layout())
-        walkLayout(layout, window, chain, placed);
+        walkLayout(layout, window, chain, placed, disabledToo);
     // Children outside any layout (scroll area contents, overlays): by position.
     QList<QWidget*> rest;
     for (QObject* object : widget->children()) {
@@ -115,11 +127,41 @@ void collect(QWidget* widget, QWidget* window, QList<QWidget*>& chain) {
         return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
     });
     for (QWidget* child : rest)
-        collect(child, window, chain);
+        collect(child, window, chain, disabledToo);
 }
 
-// Controls where Tab types a tab rather than moving on.
+// The enabled control nearest before `control` in its window's tab order, else after it;
+// within the innermost parent that holds one, up to the page it scrolls in (never the sidebar).
+QWidget* nearestTabStop(QWidget* control) {
+    QWidget* window = control->window();
+    QList<QWidget*> all;
+    collect(window, window, all, true);
+    const qsizetype at = all.indexOf(control);
+    if (at < 0)
+        return nullptr;
+    for (QWidget* area = control->parentWidget(); area; area = area->parentWidget()) {
+        if (area->isWindow())
+            break;
+        for (qsizetype i = at - 1; i >= 0; --i) {
+            if (all[i]->isEnabled() && area->isAncestorOf(all[i]))
+                return all[i];
+        }
+        for (qsizetype i = at + 1; i < all.size(); ++i) {
+            if (all[i]->isEnabled() && area->isAncestorOf(all[i]))
+                return all[i];
+        }
+        const QWidget* up = area->parentWidget();
+        if (up && qobject_cast<const QAbstractScrollArea*>(up->parentWidget()))
+            break; // the contents of a scroll area: the page
+    }
+    return nullptr;
+}
+
+// Controls where Tab types a tab rather than moving on, or that keep the key for themselves
+// (property "keepsTabKey").
 bool typesTab(const QWidget* widget) {
+    if (widget->property("keepsTabKey").toBool())
+        return true;
     if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
         return !plain->tabChangesFocus() && !plain->isReadOnly();
     if (auto* rich = qobject_cast<const QTextEdit*>(widget))
@@ -135,8 +177,7 @@ protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         switch (event->type()) {
         case QEvent::FocusIn:
-            focusIn(object, static_cast<QFocusEvent*>(event)->reason());
-            break;
+            return focusIn(object, static_cast<QFocusEvent*>(event)->reason());
         case QEvent::FocusOut:
             focusOut(object, static_cast<QFocusEvent*>(event)->reason());
             break;
@@ -144,11 +185,14 @@ protected:
             if (ring_ && ring_->parent() == object)
                 ring_->follow();
             break;
+        case QEvent::EnabledChange:
+            enabledChanged(object);
+            break;
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
                 noteTabKey();
-            return tabPressed(object, key);
+            return enterPressed(object, key) || tabPressed(object, key);
         }
         default:
             break;
@@ -157,29 +201,125 @@ protected:
     }
 
 private:
-    void focusIn(QObject* object, Qt::FocusReason reason) {
+    // True when the focus-in is taken back (the control never sees it).
+    bool focusIn(QObject* object, Qt::FocusReason reason) {
         auto* widget = qobject_cast<QWidget*>(object);
         if (!widget || widget->isWindow())
-            return;
+            return false;
+        if (leaving_ && widget != holder_) {
+            // Qt's pick for the focus of a control just disabled: parked instead.
+            park();
+            return QApplication::focusWidget() != widget;
+        }
+        if (parked_ && widget != holder_ && widget != fallback_)
+            parked_ = nullptr; // the user moved on
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
-            return; // back from another window or a menu: the ring stays as it was
+            return false; // back from another window or a menu: the ring stays as it was
         // Qt also gives the Tab reasons when it moves the focus on from a widget being hidden
         // (a screen switched by the capture key, say): only a Tab key press counts as Tab.
         const bool tab =
             (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && tabKeyHandled_;
         const bool keyboard = tab || reason == Qt::ShortcutFocusReason;
         if (ring_ && ring_->parentWidget() == widget && keyboard)
-            return;
+            return false;
         delete ring_;
         if (keyboard)
             ring_ = new FocusRing(widget);
+        return false;
     }
 
     void focusOut(QObject* object, Qt::FocusReason reason) {
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
             return;
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (widget && !widget->isEnabled() && !widget->isWindow() && widget->isVisible() &&
+            widget != holder_) {
+            // Disabled while focused (its task started, its list emptied): Qt hands the focus
+            // on in creation order, to the sidebar or a row's "×" as often as not.
+            parked_ = nullptr;
+            leaving_ = widget;
+            leavingHadRing_ = ring_ && ring_->parent() == object;
+            // Qt clears the focus when it finds no next control: no focus-in follows then.
+            QTimer::singleShot(0, this, [this] {
+                if (leaving_)
+                    park();
+            });
+        }
         if (ring_ && ring_->parent() == object)
             delete ring_;
+    }
+
+    // Keeps the focus of the control being left on its nearest enabled parent, which takes no
+    // keys, until the control is enabled again (see enabledChanged).
+    void park() {
+        QWidget* control = leaving_.data();
+        parked_ = control;
+        parkedHadRing_ = leavingHadRing_;
+        leaving_ = nullptr;
+        holder_ = nullptr;
+        fallback_ = nullptr;
+        if (!control)
+            return;
+        QWidget* holder = control->parentWidget();
+        while (holder && !holder->isEnabled())
+            holder = holder->parentWidget();
+        if (!holder || !holder->isVisible())
+            return;
+        holder_ = holder;
+        holder->setFocus(Qt::OtherFocusReason);
+        QTimer::singleShot(fallbackDelayMs, this, &KeyboardFocus::parkedAWhile);
+    }
+
+    // Gives the focus back to the parked control once it is enabled, as long as the user has not
+    // moved it meanwhile.
+    void enabledChanged(QObject* object) {
+        if (!parked_ || object != parked_ || !parked_->isEnabled())
+            return;
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || focus == holder_ || focus == fallback_)
+            restore(parked_);
+        parked_ = nullptr;
+    }
+
+    // A control still disabled a moment after it was parked (its list emptied, or a task that
+    // takes a while) hands the focus to the nearest usable control of its page meanwhile.
+    void parkedAWhile() {
+        if (!parked_ || parked_->isEnabled())
+            return;
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus != holder_)
+            return;
+        if (QWidget* nearest = nearestTabStop(parked_)) {
+            fallback_ = nearest;
+            restore(nearest);
+        }
+    }
+
+    void restore(QWidget* target) {
+        if (!target->isVisible() || !target->isEnabled())
+            return;
+        target->setFocus(parkedHadRing_ ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
+        for (QWidget* up = target->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* scroll = qobject_cast<QScrollArea*>(up))
+                scroll->ensureWidgetVisible(target);
+        }
+    }
+
+    // Enter (Return, or the keypad's) presses the focused button as Space does. Buttons that
+    // Qt already presses on Enter (defaults in dialogs) keep their own handling.
+    static bool enterPressed(QObject* object, QKeyEvent* key) {
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(object);
+        if (!button || button != QApplication::focusWidget() || !button->isEnabled())
+            return false;
+        if (auto* push = qobject_cast<QPushButton*>(button);
+            push && (push->autoDefault() || push->isDefault()))
+            return false;
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
     }
 
     bool tabPressed(QObject* object, QKeyEvent* key) {
@@ -219,6 +359,15 @@ private:
 
     QPointer<FocusRing> ring_;
     bool tabKeyHandled_ = false;
+    // The control disabled with the focus, between its focus-out and Qt's pick.
+    QPointer<QWidget> leaving_;
+    bool leavingHadRing_ = false;
+    // The control waiting for its focus back, the parent holding it meanwhile, and the control
+    // given it when the parked one stayed disabled.
+    QPointer<QWidget> parked_;
+    QPointer<QWidget> holder_;
+    QPointer<QWidget> fallback_;
+    bool parkedHadRing_ = false;
 };
 
 } // namespace
@@ -237,7 +386,7 @@ QWidget* focusRingOf(const QWidget* widget) {
 
 QList<QWidget*> tabChain(QWidget* window) {
     QList<QWidget*> chain;
-    collect(window, window, chain);
+    collect(window, window, chain, false);
     return chain;
 }
 

@@ -12,7 +12,11 @@ namespace zorbel {
 //   (Tab, Shift+Tab or a shortcut), never after a click;
 // - Tab and Shift+Tab moving through a window's controls in the order of its layouts (top to
 //   bottom, left to right), whatever order the controls were created in. Dialogs keep Qt's
-//   own order, and controls that type a tab themselves keep the key.
+//   own order, and controls that type a tab themselves keep the key;
+// - Enter pressing the focused button as Space does;
+// - a control disabled while it has the focus (its task running) getting it back once enabled,
+//   instead of Qt handing it to the next control in creation order (the sidebar, a row's "×");
+//   when it stays disabled, the nearest usable control of its page takes it.
 // A control may set the property "focusRingRadius" (a number) to match its own corners.
 void installKeyboardFocus(QApplication& app);
 

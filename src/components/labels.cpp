@@ -1,5 +1,6 @@
 #include "components/labels.h"
 
+#include "components/accessibility.h"
 #include "platform/icons.h"
 #include "theme/theme.h"
 
@@ -23,6 +24,7 @@ QLabel* makeIconLabel(const QString& iconName, QRgb color, int size, QWidget* pa
     label->setPixmap(Icons::pixmap(iconName, theme::color(color), size));
     label->setFixedSize(size + 6, size + 6);
     label->setAlignment(Qt::AlignCenter);
+    markDecorative(label);
     return label;
 }
 

@@ -1,5 +1,6 @@
 #include "components/status_line.h"
 
+#include "components/accessibility.h"
 #include "components/buttons.h"
 #include "components/elided_label.h"
 #include "components/labels.h"
@@ -38,7 +39,9 @@ StatusLine::StatusLine(const QString& openText, QWidget* parent)
 }
 
 void StatusLine::setText(const QString& text) {
+    const QString before = label_->text();
     label_->setText(text);
+    notifyAccessibleTextChange(this, before, text);
 }
 
 QString StatusLine::text() const {

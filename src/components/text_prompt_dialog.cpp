@@ -17,6 +17,8 @@ TextPromptDialog::TextPromptDialog(const QString& title, const QString& hint,
     auto* layout = new QVBoxLayout(this);
     field_ = new QLineEdit(this);
     field_->setPlaceholderText(hint);
+    field_->setAccessibleName(title); // the dialog has no label: its title says what to type
+    field_->setAccessibleDescription(hint);
     field_->setMinimumWidth(320);
     layout->addWidget(field_);
     auto* buttons = new QHBoxLayout;

@@ -7,6 +7,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace zorbel {
@@ -23,7 +25,7 @@ QVBoxLayout* makeTitledPage(QWidget* screen, const QString& title, const QString
 QVBoxLayout* addCardList(QVBoxLayout* page, QWidget* screen) {
     auto* scroll = new QScrollArea(screen);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded); // when narrower than the cards
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setFocusPolicy(Qt::NoFocus); // Tab goes to the cards' controls
 
@@ -34,6 +36,23 @@ QVBoxLayout* addCardList(QVBoxLayout* page, QWidget* screen) {
     scroll->setWidget(list);
     page->addWidget(scroll, 1);
     return cards;
+}
+
+void addKeyboardScrolling(QAbstractScrollArea* area, QWidget* screen, const QString& name) {
+    area->setFocusPolicy(Qt::StrongFocus);
+    area->setAccessibleName(name);
+    QScrollBar* bar = area->verticalScrollBar();
+    const std::pair<QKeySequence, QAbstractSlider::SliderAction> keys[] = {
+        {QKeySequence(Qt::Key_PageUp), QAbstractSlider::SliderPageStepSub},
+        {QKeySequence(Qt::Key_PageDown), QAbstractSlider::SliderPageStepAdd},
+        {QKeySequence(Qt::Key_Home), QAbstractSlider::SliderToMinimum},
+        {QKeySequence(Qt::Key_End), QAbstractSlider::SliderToMaximum},
+    };
+    for (const auto& [sequence, action] : keys) {
+        auto* shortcut = new QShortcut(sequence, screen);
+        QObject::connect(shortcut, &QShortcut::activated, bar,
+                         [bar, action = action] { bar->triggerAction(action); });
+    }
 }
 
 } // namespace zorbel

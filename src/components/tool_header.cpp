@@ -1,5 +1,6 @@
 #include "components/tool_header.h"
 
+#include "components/accessibility.h"
 #include "components/labels.h"
 #include "theme/theme.h"
 
@@ -16,11 +17,16 @@ QHBoxLayout* makeToolHeader(const QPixmap& picture, const QString& title, const 
     icon->setFixedSize(theme::headerIconSize, theme::headerIconSize);
     icon->setPixmap(picture);
     icon->setAlignment(Qt::AlignCenter);
+    markDecorative(icon); // the title beside it names the screen
     header->addWidget(icon);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(makeLabel(title, theme::white, 26, QFont::Bold, parent));
-    titles->addWidget(makeLabel(subtitle, theme::mutedText, 14, QFont::Normal, parent));
+    // The subtitle wraps onto more lines in a narrow window rather than making the page wider
+    // than the window (and cut off at its edge).
+    QLabel* sub = makeLabel(subtitle, theme::mutedText, 14, QFont::Normal, parent);
+    sub->setWordWrap(true);
+    titles->addWidget(sub);
     header->addLayout(titles, 1);
     return header;
 }

@@ -32,7 +32,9 @@ QVBoxLayout* makeToolPage(QWidget* screen, const QPixmap& picture, const QString
 QScrollArea* makeTransparentScrollArea(QWidget* content, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A window narrower than the content's minimum width scrolls sideways too, so that nothing
+    // is cut off out of reach.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setFrameShape(QFrame::NoFrame);
     // Tab goes to the controls inside, which scroll into view; the area itself is no stop.
     scroll->setFocusPolicy(Qt::NoFocus);

@@ -21,8 +21,8 @@ QVBoxLayout* makePageColumn(QWidget* screen, int spacing);
 QVBoxLayout* makeToolPage(QWidget* screen, const QPixmap& picture, const QString& title,
                           const QString& subtitle);
 
-// A frameless, vertical-only scroll area holding `content`, both transparent so that the card
-// under them shows through.
+// A frameless scroll area holding `content`, both transparent so that the card under them
+// shows through. It scrolls sideways only when the content cannot shrink to its width.
 QScrollArea* makeTransparentScrollArea(QWidget* content, QWidget* parent);
 
 } // namespace zorbel

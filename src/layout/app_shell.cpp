@@ -4,6 +4,7 @@
 #include "components/app_title_bar.h"
 #include "components/painting.h"
 #include "layout/sidebar.h"
+#include "layout/tool_sessions.h"
 #include "modules/compress/compress_screen.h"
 #include "modules/pdf/pdf_screen.h"
 #include "modules/qr/qr_screen.h"
@@ -23,7 +24,8 @@ namespace zorbel {
 
 namespace {
 
-// Makes a fresh screen for a module; only the home screen needs the shell (to open modules).
+// Makes a fresh screen for a module over the shell's session of it; only the home screen needs
+// the shell to open modules.
 using ScreenFactory = QWidget* (*)(AppShell& shell);
 
 struct ModuleScreen {
@@ -37,12 +39,17 @@ constexpr ModuleScreen moduleScreens[] = {
      [](AppShell& shell) -> QWidget* {
          return new DashboardScreen([&shell](AppModule target) { shell.openModule(target); });
      }},
-    {AppModule::snip, [](AppShell&) -> QWidget* { return new SnipScreen; }},
-    {AppModule::pdf, [](AppShell&) -> QWidget* { return new PdfScreen; }},
-    {AppModule::compress, [](AppShell&) -> QWidget* { return new CompressScreen; }},
-    {AppModule::qr, [](AppShell&) -> QWidget* { return new QrScreen; }},
+    {AppModule::snip,
+     [](AppShell& shell) -> QWidget* { return new SnipScreen(shell.sessions().snip()); }},
+    {AppModule::pdf,
+     [](AppShell& shell) -> QWidget* { return new PdfScreen(shell.sessions().pdf()); }},
+    {AppModule::compress,
+     [](AppShell& shell) -> QWidget* { return new CompressScreen(shell.sessions().compress()); }},
+    {AppModule::qr,
+     [](AppShell& shell) -> QWidget* { return new QrScreen(shell.sessions().qr()); }},
     {AppModule::help, [](AppShell&) -> QWidget* { return new HelpScreen; }},
-    {AppModule::settings, [](AppShell&) -> QWidget* { return new SettingsScreen; }},
+    {AppModule::settings,
+     [](AppShell& shell) -> QWidget* { return new SettingsScreen(shell.sessions().settings()); }},
 };
 
 constexpr bool screensFollowModuleTable() {
@@ -57,7 +64,7 @@ static_assert(screensFollowModuleTable(), "one screen per module, in the module 
 
 } // namespace
 
-AppShell::AppShell(QWidget* parent) : QWidget(parent) {
+AppShell::AppShell(QWidget* parent) : QWidget(parent), sessions_(new ToolSessions(this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -79,6 +86,10 @@ AppShell::AppShell(QWidget* parent) : QWidget(parent) {
     if (Platform::hasGlobalHotkey())
         connect(&Platform::globalHotkey(), &GlobalHotkey::pressed, this,
                 &AppShell::startCaptureFromKey);
+}
+
+AppShell::~AppShell() {
+    delete content_;
 }
 
 void AppShell::startCaptureFromKey() {

@@ -9,14 +9,18 @@ namespace zorbel {
 class AnimatedSwitcher;
 class AppTitleBar;
 class Sidebar;
+class ToolSessions;
 
 // The main view after the splash: title bar on top, sidebar on the left and one module screen
 // in the content area. It owns the current module; the sidebar and the dashboard change it
-// through `openModule`.
+// through `openModule`. It also keeps each tool's session for the whole run, and builds a
+// module's screen over it each time the module is shown.
 class AppShell : public QWidget {
     Q_OBJECT
 public:
     explicit AppShell(QWidget* parent = nullptr);
+    // The screens go before the sessions they show.
+    ~AppShell() override;
 
     AppModule currentModule() const { return currentModule_; }
     // The open-module callback: shows `module`, animating the change. Choosing the module
@@ -27,8 +31,10 @@ public:
     // there, unless one is already under way or a modal dialog is open.
     void startCaptureFromKey();
 
-    // Creates a fresh screen for `module`; only the dashboard receives the callback.
+    // Creates a fresh screen for `module` over its session; only the dashboard receives the
+    // callback.
     QWidget* contentFor(AppModule module);
+    ToolSessions& sessions() const { return *sessions_; }
 
     AppTitleBar* titleBar() const { return titleBar_; }
     Sidebar* sidebar() const { return sidebar_; }
@@ -39,6 +45,7 @@ protected:
 
 private:
     AppModule currentModule_ = AppModule::dashboard;
+    ToolSessions* sessions_;
     AppTitleBar* titleBar_;
     Sidebar* sidebar_;
     AnimatedSwitcher* content_;

@@ -1,5 +1,6 @@
 #include "layout/sidebar.h"
 
+#include "components/accessibility.h"
 #include "components/labels.h"
 #include "platform/icons.h"
 #include "theme/theme.h"
@@ -38,6 +39,7 @@ QLabel* sectionLabel(const QString& text, QWidget* parent) {
 SidebarItem::SidebarItem(const QString& iconName, const QString& label, QWidget* parent)
     : QAbstractButton(parent), iconName_(iconName) {
     setText(label);
+    setAccessibleChoice(this, false);
     QFont labelFont = font();
     labelFont.setWeight(QFont::Medium);
     setFont(labelFont);
@@ -73,6 +75,7 @@ QSize SidebarItem::sizeHint() const {
 }
 
 void SidebarItem::setSelected(bool selected) {
+    setAccessibleChoice(this, selected);
     if (selected == selected_)
         return;
     selected_ = selected;
@@ -192,6 +195,7 @@ public:
     explicit BrandLogo(QWidget* parent)
         : QWidget(parent), logo_(QStringLiteral(":/assets/images/zorbel_tools_logo.png")) {
         setObjectName(QStringLiteral("brand"));
+        setAccessibleName(QStringLiteral("Zorbel Tools"));
     }
 
 protected:

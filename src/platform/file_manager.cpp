@@ -14,6 +14,11 @@
 
 namespace zorbel {
 
+QString fileManagerFailedText(const QString& path) {
+    return QStringLiteral("No se pudo abrir el explorador de archivos. La salida está en %1")
+        .arg(path);
+}
+
 #ifdef Q_OS_WIN
 namespace {
 // explorer.exe parses its own command line: the path must be quoted as part of the argument.

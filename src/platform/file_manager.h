@@ -16,6 +16,10 @@ public:
     virtual bool openFolder(const QString& path) = 0;
 };
 
+// The status a screen shows when the file manager could not be started for `path`: where the
+// output is, so that the user can still find it.
+QString fileManagerFailedText(const QString& path);
+
 // Windows: explorer.exe ("/select," + file, or the file or folder). Linux: the freedesktop
 // org.freedesktop.FileManager1.ShowItems D-Bus call, falling back to opening the folder.
 class SystemFileManager final : public FileManager {

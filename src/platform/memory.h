@@ -15,6 +15,12 @@ void setUpProcess();
 // The name of the set-up in use ("glibc", "glibc-tuned", "mimalloc" or "jemalloc").
 const char* memorySetUpName();
 
+// Ends a process whose work is done, flushed and closed, with `code`. On Windows the process
+// ends there, without the libraries' unloading, where a Qt thread's teardown can wait forever
+// (seen under Wine: about one exit in six hung after the last output); elsewhere it returns
+// and main returns as usual.
+void endProcess(int code);
+
 // Returns memory the allocator keeps for reuse to the system, e.g. when a batch has ended.
 void releaseKeptMemory();
 

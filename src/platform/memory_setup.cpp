@@ -3,7 +3,13 @@
 #include "platform/memory.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib> // defines __GLIBC__ on the GNU C library
+#include <new>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #if defined(ZORBEL_ALLOCATOR_MIMALLOC)
 #include <mimalloc.h>
@@ -11,6 +17,33 @@
 #include <jemalloc/jemalloc.h>
 #elif defined(__GLIBC__)
 #include <malloc.h>
+#endif
+
+#if defined(ZORBEL_ALLOCATOR_MIMALLOC)
+// The allocator's own operator new ends the process (abort) when it cannot get memory, as its C
+// build cannot throw; these replace it, so that a failed allocation throws std::bad_alloc as
+// the language says and the tools report it ("No hay memoria suficiente…"). The nothrow forms
+// and every operator delete stay the allocator's.
+namespace {
+void* orThrow(void* block) {
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+} // namespace
+
+void* operator new(std::size_t size) {
+    return orThrow(mi_new_nothrow(size));
+}
+void* operator new[](std::size_t size) {
+    return orThrow(mi_new_nothrow(size));
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return orThrow(mi_new_aligned_nothrow(size, std::size_t(alignment)));
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return orThrow(mi_new_aligned_nothrow(size, std::size_t(alignment)));
+}
 #endif
 
 namespace zorbel {
@@ -43,6 +76,15 @@ void setUpProcess() {
     setUpMemory();
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+void endProcess(int code) {
+#ifdef _WIN32
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), UINT(code));
+#else
+    (void)code;
 #endif
 }
 

@@ -158,11 +158,18 @@ void QtWindowManager::close() {
 void QtWindowManager::setAlwaysOnTop(bool onTop) {
     if (bool(window_->windowFlags() & Qt::WindowStaysOnTopHint) == onTop)
         return;
-    const bool visible = window_->isVisible();
-    window_->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
-    // Changing the flag re-creates the native window, which hides it.
-    if (visible)
-        window_->show();
+    const Qt::WindowFlags flags = onTop ? window_->windowFlags() | Qt::WindowStaysOnTopHint
+                                        : window_->windowFlags() & ~Qt::WindowStaysOnTopHint;
+    if (QWindow* handle = window_->windowHandle(); handle && window_->isVisible()) {
+        // Changed on the native window as it is: QWidget::setWindowFlag would re-create it,
+        // and a window re-created while shown loses the keyboard focus (the window system
+        // keeps focusing the new one, the toolkit sees no activation and no control has the
+        // focus until the user switches windows).
+        window_->overrideWindowFlags(flags);
+        handle->setFlags(flags);
+        return;
+    }
+    window_->setWindowFlags(flags);
 }
 
 bool QtWindowManager::startDragging() {

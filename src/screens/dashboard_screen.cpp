@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "screens/announcement_pictures.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -15,6 +16,8 @@
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace zorbel {
 
@@ -30,13 +33,25 @@ void clearLayout(QLayout* layout) {
     }
 }
 
+// The system the program was built for and runs on, as the first slide names it.
+QString runningPlatformName() {
+#if defined(_WIN32)
+    return QStringLiteral("Windows");
+#elif defined(__APPLE__)
+    return QStringLiteral("macOS");
+#else
+    return QStringLiteral("Linux");
+#endif
+}
+
 } // namespace
 
 const QList<SlideInfo>& DashboardScreen::slides() {
     static const QList<SlideInfo> all{
         {QStringLiteral("Zorbel Tools"),
          QStringLiteral("Capturas, documentos, imágenes y códigos QR reunidos en una suite local "
-                        "para Windows."),
+                        "para %1.")
+             .arg(runningPlatformName()),
          QStringLiteral("apps_rounded"), QStringLiteral("Comenzar con Snip"), AppModule::snip},
         {QStringLiteral("Captura y protege"),
          QStringLiteral("Toma recortes de pantalla, agrega anotaciones y difumina información "
@@ -64,6 +79,7 @@ DashboardScreen::DashboardScreen(std::function<void(AppModule)> onOpenModule, QW
     setObjectName(QStringLiteral("dashboardScreen"));
     timer_.setInterval(rotationMs);
     connect(&timer_, &QTimer::timeout, this, &DashboardScreen::tick);
+    connect(qApp, &QApplication::focusChanged, this, &DashboardScreen::followFocus);
     pictures_ = new AnnouncementPictures(this);
     connect(pictures_, &AnnouncementPictures::finished, this,
             [this](const QString&) { showCurrentPicture(); });
@@ -88,6 +104,7 @@ DashboardScreen::DashboardScreen(std::function<void(AppModule)> onOpenModule, QW
     header->setSpacing(8);
     logo_ = new QLabel(canvas_);
     logo_->setObjectName(QStringLiteral("dashboardLogo"));
+    logo_->setAccessibleName(QStringLiteral("Zorbel Tools"));
     const QPixmap logo(QStringLiteral(":/assets/images/zorbel_tools_logo.png"));
     if (!logo.isNull()) {
         QPixmap scaled =
@@ -157,6 +174,8 @@ DashboardScreen::DashboardScreen(std::function<void(AppModule)> onOpenModule, QW
 
 DashboardScreen::~DashboardScreen() {
     timer_.stop();
+    // The children go after this object's own fields: their focus changes must not reach it.
+    disconnect(qApp, nullptr, this, nullptr);
     pictures_->disconnect(this);
 }
 
@@ -202,7 +221,33 @@ void DashboardScreen::applyRemoteContent(const QList<ZorbelDashboardItem>& items
 }
 
 void DashboardScreen::startTimer() {
+    if (carouselHasFocus()) {
+        timer_.stop();
+        pausedByFocus_ = true; // the full period starts once the focus leaves
+        return;
+    }
     timer_.start();
+}
+
+bool DashboardScreen::carouselHasFocus() const {
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return false;
+    if (switcher_->isAncestorOf(focus) || pillRow_->isAncestorOf(focus))
+        return true;
+    return std::any_of(dots_.begin(), dots_.end(),
+                       [focus](const DashboardDot* dot) { return dot == focus; });
+}
+
+void DashboardScreen::followFocus() {
+    const bool focused = carouselHasFocus();
+    if (focused && timer_.isActive()) {
+        timer_.stop();
+        pausedByFocus_ = true;
+    } else if (!focused && pausedByFocus_) {
+        pausedByFocus_ = false;
+        timer_.start();
+    }
 }
 
 void DashboardScreen::tick() {
@@ -280,6 +325,7 @@ void DashboardScreen::rebuildDots() {
     for (int i = 0; i < itemCount(); ++i) {
         auto* dot = new DashboardDot(canvas_);
         dot->setObjectName(QStringLiteral("dot%1").arg(i));
+        dot->setAccessibleName(QStringLiteral("Diapositiva %1 de %2").arg(i + 1).arg(itemCount()));
         dot->setActive(i == currentIndex, false);
         connect(dot, &QAbstractButton::clicked, this, [this, i] { selectDot(i); });
         dots_.append(dot);

@@ -73,6 +73,10 @@ private:
     void rebuildDots();
     void showCurrentPicture();
     QWidget* makeCurrentItem();
+    // Whether the keyboard focus is on the rotating item, a dot or a pill: the rotation waits
+    // meanwhile, so the control under the focus is not taken away.
+    bool carouselHasFocus() const;
+    void followFocus();
 
     std::function<void(AppModule)> onOpenModule_;
     QTimer timer_;
@@ -89,6 +93,7 @@ private:
     QList<DashboardDot*> dots_;
     AnnouncementPictures* pictures_;
     bool chipsForRemote_ = false;
+    bool pausedByFocus_ = false;
 };
 
 } // namespace zorbel

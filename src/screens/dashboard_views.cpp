@@ -1,5 +1,6 @@
 #include "screens/dashboard_views.h"
 
+#include "components/accessibility.h"
 #include "components/buttons.h"
 #include "components/elided_label.h"
 #include "components/painting.h"
@@ -38,6 +39,7 @@ class ItemIconTile final : public QWidget {
 public:
     ItemIconTile(const QString& icon, QWidget* parent) : QWidget(parent), icon_(icon) {
         setFixedSize(tileSide, tileSide);
+        markDecorative(this); // the title beside it says what the item is
     }
 
 protected:
@@ -169,6 +171,10 @@ void QuickModuleCard::paintEvent(QPaintEvent*) {
 StatusPill::StatusPill(const QString& icon, const QString& text, QWidget* parent)
     : QWidget(parent), icon_(icon), text_(text) {
     setFont(sized(font(), 13, QFont::Medium));
+    // Reached by Tab, so that keyboard and screen-reader users meet what it says.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(text);
+    setAccessibleName(text);
 }
 
 QSize StatusPill::sizeHint() const {
@@ -186,6 +192,7 @@ void StatusPill::paintEvent(QPaintEvent*) {
 }
 
 ChipText::ChipText(const QString& text, QWidget* parent) : QWidget(parent), text_(text) {
+    setAccessibleName(text);
     setFont(sized(font(), 12, QFont::DemiBold));
 }
 
@@ -209,7 +216,9 @@ constexpr int dotHitHeight = 18;
 
 DashboardDot::DashboardDot(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab (not taken by a click); Space or Enter selects its item.
+    setFocusPolicy(Qt::TabFocus);
+    setProperty("focusRingRadius", dotHitHeight / 2.0);
     animation_.setDuration(theme::dashboardDotMs);
     animation_.setEasingCurve(QEasingCurve::InOutCubic);
     connect(&animation_, &QVariantAnimation::valueChanged, this,

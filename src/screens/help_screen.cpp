@@ -9,6 +9,7 @@
 #include "screens/license_agreement_screen.h"
 #include "theme/theme.h"
 
+#include <QAbstractScrollArea>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -94,6 +95,9 @@ HelpScreen::HelpScreen(QWidget* parent) : QWidget(parent) {
     for (const HelpCard& card : helpCards())
         cards->addWidget(makeHelpCard(card, cards->parentWidget()));
     cards->addStretch(1);
+    scrollArea_ =
+        qobject_cast<QAbstractScrollArea*>(cards->parentWidget()->parentWidget()->parentWidget());
+    addKeyboardScrolling(scrollArea_, this, QStringLiteral("Guía rápida"));
 }
 
 void HelpScreen::openLicenseAgreement() {

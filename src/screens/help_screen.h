@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QAbstractScrollArea;
+
 namespace zorbel {
 
 // One card of the help screen.
@@ -17,7 +19,8 @@ struct HelpCard {
 // The five help cards, in order.
 const QList<HelpCard>& helpCards();
 
-// The `help` module: a short guide per tool and a button that opens the terms of use.
+// The `help` module: a short guide per tool and a button that opens the terms of use. The guide
+// scrolls by keys (PageUp, PageDown, Home, End, the arrows).
 class HelpScreen : public QWidget {
     Q_OBJECT
 public:
@@ -26,9 +29,11 @@ public:
     // Pushes the terms page above the shell.
     void openLicenseAgreement();
     QPushButton* licenseButton() const { return licenseButton_; }
+    QAbstractScrollArea* scrollArea() const { return scrollArea_; }
 
 private:
     QPushButton* licenseButton_;
+    QAbstractScrollArea* scrollArea_ = nullptr;
 };
 
 } // namespace zorbel

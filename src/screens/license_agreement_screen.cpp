@@ -113,6 +113,7 @@ LicenseAgreementScreen::LicenseAgreementScreen(QWidget* parent) : QWidget(parent
     text_ = new QTextBrowser(card);
     text_->setFrameShape(QFrame::NoFrame);
     text_->setOpenLinks(false);
+    text_->setAccessibleName(QStringLiteral("Contrato de licencia"));
     text_->setStyleSheet(QStringLiteral("QTextBrowser { background: transparent; }"));
     text_->setHtml(AgreementText::build());
     cardLayout->addWidget(text_);

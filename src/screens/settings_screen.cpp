@@ -3,6 +3,9 @@
 #include "components/buttons.h"
 #include "components/titled_page.h"
 
+#include <QAbstractScrollArea>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace zorbel {
@@ -26,10 +29,16 @@ const FolderCardInfo folderCardInfos[] = {
 
 } // namespace
 
-SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
+SettingsScreen::SettingsScreen(QWidget* parent) : SettingsScreen(*new SettingsSession, parent) {
+    session_->setParent(this);
+}
+
+SettingsScreen::SettingsScreen(SettingsSession& shared, QWidget* parent)
+    : QWidget(parent), session_(&shared) {
     setObjectName(QStringLiteral("settingsScreen"));
-    session_ = new SettingsSession(this);
     session_->setDialogParent(this);
+    session_->loadFolders();
+    session_->loadCaptureHotkey();
     SettingsSession* session = session_;
 
     QVBoxLayout* layout =
@@ -39,6 +48,9 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
     layout->addSpacing(8);
     QVBoxLayout* cards = addCardList(layout, this);
     QWidget* list = cards->parentWidget();
+    addKeyboardScrolling(qobject_cast<QAbstractScrollArea*>(list->parentWidget()->parentWidget()),
+                         this, QStringLiteral("Ajustes"));
+    session_->confirmReset = [this] { return askResetConfirmation(); };
 
     for (int i = 0; i < int(std::size(folderCardInfos)); ++i) {
         const FolderCardInfo& info = folderCardInfos[i];
@@ -70,6 +82,19 @@ SettingsScreen::SettingsScreen(QWidget* parent) : QWidget(parent) {
 
     connect(session_, &SettingsSession::changed, this, &SettingsScreen::refresh);
     refresh();
+}
+
+bool SettingsScreen::askResetConfirmation() {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Restablecer carpetas predeterminadas"),
+                    QStringLiteral("Las carpetas de Capturas, PDF, Compress y QR volverán a las "
+                                   "predeterminadas. Las que elegiste dejarán de usarse."),
+                    QMessageBox::NoButton, this);
+    QPushButton* reset = box.addButton(QStringLiteral("Restablecer"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel); // Enter alone changes nothing
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == reset;
 }
 
 void SettingsScreen::refresh() {

@@ -15,6 +15,10 @@ namespace zorbel {
 class SettingsScreen : public QWidget {
     Q_OBJECT
 public:
+    // Over `session`, which outlives the screen (the shell keeps one for the whole run); the
+    // folders and the capture key are read again, as other screens may have changed them.
+    explicit SettingsScreen(SettingsSession& session, QWidget* parent = nullptr);
+    // Over a session of its own.
     explicit SettingsScreen(QWidget* parent = nullptr);
 
     SettingsSession& session() const { return *session_; }
@@ -28,6 +32,8 @@ public:
 private:
     // Shows the session in the cards.
     void refresh();
+    // Asks before "Restablecer carpetas predeterminadas" replaces the four folders.
+    bool askResetConfirmation();
 
     SettingsSession* session_;
     QList<FolderSettingCard*> folderCards_;

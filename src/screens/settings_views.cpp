@@ -1,5 +1,6 @@
 #include "screens/settings_views.h"
 
+#include "components/accessibility.h"
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/elided_label.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -56,6 +58,7 @@ MiniStatus::MiniStatus(const QString& label, const QString& value, QWidget* pare
     : QWidget(parent), label_(label), value_(value) {
     setFont(chipFont(font()));
     setToolTip(value);
+    setAccessibleName(label + QStringLiteral(": ") + value);
     setFixedHeight(32);
 }
 
@@ -64,6 +67,7 @@ void MiniStatus::setValue(const QString& value) {
         return;
     value_ = value;
     setToolTip(value); // the whole value, for when the chip has to cut it
+    setAccessibleName(label_ + QStringLiteral(": ") + value);
     updateGeometry();
     update();
 }
@@ -125,6 +129,7 @@ FolderSettingCard::FolderSettingCard(const QString& icon, const QString& title,
         if (onChange)
             onChange();
     });
+    changeButton_->setAccessibleDescription(title); // four "Cambiar": say which folder
     row->addWidget(changeButton_, 0, Qt::AlignVCenter);
     setFolder(folder);
 }
@@ -161,6 +166,7 @@ UpdatesSettingCard::UpdatesSettingCard(const QString& installedVersion,
     installed_ = new MiniStatus(QStringLiteral("Instalada"), installedVersion, chipArea);
     server_ = new MiniStatus(QStringLiteral("Servidor"), QString(), chipArea);
     status_ = new MiniStatus(QStringLiteral("Estado"), QString(), chipArea);
+    markStatus(status_); // the check's outcome, an error included
     for (MiniStatus* chip : {installed_, server_, status_})
         chips->addWidget(chip);
     column->addSpacing(2);
@@ -237,9 +243,11 @@ HotkeySettingCard::HotkeySettingCard(std::function<void(const QKeyCombination&)>
     editor_ = new QKeySequenceEdit(card);
     editor_->setObjectName(QStringLiteral("hotkeyEditor"));
     editor_->setMaximumWidth(260);
+    editor_->setAccessibleName(QStringLiteral("Tecla de captura"));
     column->addWidget(editor_, 0, Qt::AlignLeft); // aligned: its width does not cap the column
     status_ = makeLabel(QString(), theme::outlinedButtonText, 13, QFont::Medium, card);
     status_->setObjectName(QStringLiteral("hotkeyStatus"));
+    markStatus(status_); // says whether the key was taken
     status_->setWordWrap(true);
     column->addWidget(status_);
 
@@ -256,8 +264,19 @@ HotkeySettingCard::HotkeySettingCard(std::function<void(const QKeyCombination&)>
     // recording (which waits a second for more keys); see eventFilter.
     onChange_ = std::move(onChange);
     editor_->installEventFilter(this);
-    if (auto* line = editor_->findChild<QLineEdit*>())
+    if (auto* line = editor_->findChild<QLineEdit*>()) {
         line->installEventFilter(this);
+        line->setAccessibleName(editor_->accessibleName());
+        // The recorder rewrites its text in the toolkit's translated form when it loses the
+        // focus ("Control+Mayúsculas+X"): the row keeps one wording, that of its messages.
+        connect(line, &QLineEdit::textChanged, this, [this, line](const QString& text) {
+            if (text != shown_) {
+                const QSignalBlocker quiet(line);
+                line->setText(shown_);
+                line->setCursorPosition(0);
+            }
+        });
+    }
 }
 
 bool HotkeySettingCard::eventFilter(QObject* watched, QEvent* event) {
@@ -308,12 +327,22 @@ void HotkeySettingCard::setState(const QString& shown, const QString& statusText
     if (editor_->keySequence() != sequence)
         editor_->setKeySequence(sequence);
     // The recorder writes combinations in the toolkit's translated form ("Control+Mayúsculas+X");
-    // the row shows the form of its messages and of the store ("Ctrl+Shift+X").
-    if (auto* line = editor_->findChild<QLineEdit*>())
+    // the row shows the form of its messages and of the store ("Ctrl+Shift+X"), whole.
+    shown_ = shown;
+    if (auto* line = editor_->findChild<QLineEdit*>()) {
         line->setText(shown);
+        line->setCursorPosition(0);
+        constexpr int frameAndPadding = 40;
+        editor_->setMinimumWidth(
+            std::min(editor_->maximumWidth(),
+                     line->fontMetrics().horizontalAdvance(shown) + frameAndPadding));
+    }
     editor_->setEnabled(enabled);
     resetButton_->setEnabled(enabled);
     status_->setText(statusText);
+    editor_->setAccessibleDescription(statusText);
+    if (auto* line = editor_->findChild<QLineEdit*>())
+        line->setAccessibleDescription(statusText);
 }
 
 QString HotkeySettingCard::statusText() const {

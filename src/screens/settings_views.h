@@ -101,6 +101,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QString shown_; // the combination as the row words it
     QKeySequenceEdit* editor_;
     QPushButton* resetButton_;
     QLabel* status_;

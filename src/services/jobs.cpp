@@ -1,13 +1,13 @@
 #include "services/jobs.h"
 
-#include <QMutex>
 #include <QThread>
 #include <QThreadPool>
-#include <QWaitCondition>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace zorbel {
 
@@ -34,8 +34,10 @@ struct Pools {
         leaving = true;
         bool busy = true;
         while (busy) {
-            for (QThreadPool& pool : pools)
+            for (QThreadPool& pool : pools) {
                 pool.waitForDone();
+                jobs_detail::takeOver(&jobs_detail::ended);
+            }
             busy = std::any_of(pools.begin(), pools.end(), [](const QThreadPool& pool) {
                 return pool.activeThreadCount() > 0;
             });
@@ -59,13 +61,18 @@ Relay::Relay(QObject* context, std::function<void()> deliver) {
 }
 
 void start(JobPool pool, std::function<void()> work) {
-    JobRunner::pool(pool).start([work = std::move(work)] {
+    std::function<void()> task = [work = std::move(work)]() mutable {
+        takeOver(&started);
         try {
             work();
         } catch (...) {
             // Nobody waits for this job: its failure has no one to tell.
         }
-    });
+        work = nullptr; // what the job holds goes before the pool counts it as done
+        handOver(&ended);
+    };
+    handOver(&started);
+    JobRunner::pool(pool).start(std::move(task));
 }
 
 } // namespace jobs_detail
@@ -79,12 +86,12 @@ void JobRunner::forEach(JobPool which, qsizetype count,
     if (count <= 0)
         return;
     // A few workers take the indices in turn, so a large count queues no more tasks than the
-    // pool has threads.
+    // pool has threads. The standard library's lock, whose waits the thread sanitizer sees.
     struct Shared {
         std::atomic<qsizetype> next{0};
         std::atomic<bool> failed{false};
-        QMutex lock;
-        QWaitCondition ended;
+        std::mutex lock;
+        std::condition_variable ended;
         qsizetype running = 0;
         std::exception_ptr failure;
     };
@@ -100,20 +107,19 @@ void JobRunner::forEach(JobPool which, qsizetype count,
                 try {
                     body(index);
                 } catch (...) {
-                    const QMutexLocker locker(&shared->lock);
+                    const std::lock_guard locker(shared->lock);
                     if (!shared->failure)
                         shared->failure = std::current_exception();
                     shared->failed = true;
                 }
             }
-            const QMutexLocker locker(&shared->lock);
+            const std::lock_guard locker(shared->lock);
             if (--shared->running == 0)
-                shared->ended.wakeAll();
+                shared->ended.notify_all();
         });
     }
-    QMutexLocker locker(&shared->lock);
-    while (shared->running > 0)
-        shared->ended.wait(&shared->lock);
+    std::unique_lock locker(shared->lock);
+    shared->ended.wait(locker, [&] { return shared->running == 0; });
     if (shared->failure)
         std::rethrow_exception(shared->failure);
 }

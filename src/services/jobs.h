@@ -1,15 +1,26 @@
 #pragma once
 
-#include <QFuture>
 #include <QObject>
-#include <QPromise>
 
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
+
+#if defined(__SANITIZE_THREAD__)
+#define ZORBEL_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define ZORBEL_TSAN 1
+#endif
+#endif
+#ifdef ZORBEL_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
 
 class QThreadPool;
 
@@ -26,6 +37,30 @@ enum class JobPool {
 };
 
 namespace jobs_detail {
+
+// Qt's own library is not built with ThreadSanitizer, so a hand-over made through its locks (a
+// task to its pool's thread, a delivery through the context thread's event queue, a pool waited
+// for) is invisible to it and what was written before reads as a race. `handOver` just before
+// and `takeOver` just after such a hand-over tell it; in other builds they are nothing.
+#ifdef ZORBEL_TSAN
+inline void handOver(const void* token) {
+    __tsan_release(const_cast<void*>(token));
+}
+inline void takeOver(const void* token) {
+    __tsan_acquire(const_cast<void*>(token));
+}
+#else
+inline void handOver(const void*) {}
+inline void takeOver(const void*) {}
+#endif
+
+// The tokens: a job taken by a pool's thread (`started`), a job that has ended (`ended`, for
+// waiting on the pools), a call queued to the context's thread (`deliveries`). One token each
+// for all pools and contexts: a job takes over before it reads any value of its own, so the
+// token cannot be one of them.
+inline constexpr char started = 0;
+inline constexpr char ended = 0;
+inline constexpr char deliveries = 0;
 
 // Carries a finished job's delivery to its context: the connection is made on the context's
 // thread when the job starts, and Qt drops it (and any call already queued) when the context
@@ -69,55 +104,69 @@ public:
     template <typename Work, typename Done, typename Failed>
     static void run(JobPool which, QObject* context, Work work, Done done, Failed failed) {
         using Result = std::invoke_result_t<Work&>;
-        struct Outcome {
+        // What the job and its delivery share; freed by whichever lets go last.
+        struct Shared {
             std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> value{};
             std::exception_ptr failure;
+            std::optional<Done> done;
+            std::optional<Failed> failed;
+            std::mutex delivered;
         };
-        auto outcome = std::make_shared<Outcome>();
-        auto relay = std::make_shared<jobs_detail::Relay>(
-            context, [outcome, done = std::move(done), failed = std::move(failed)]() mutable {
-                if (outcome->failure) {
-                    failed(outcome->failure);
-                } else if constexpr (std::is_void_v<Result>) {
-                    done();
-                } else {
-                    done(std::move(*outcome->value));
-                }
-            });
-        jobs_detail::start(which, [outcome, relay, work = std::move(work)]() mutable {
+        auto shared = std::make_shared<Shared>();
+        shared->done.emplace(std::move(done));
+        shared->failed.emplace(std::move(failed));
+        auto relay = std::make_shared<jobs_detail::Relay>(context, [shared] {
+            jobs_detail::takeOver(&jobs_detail::deliveries);
+            if (shared->failure) {
+                (*shared->failed)(shared->failure);
+            } else if constexpr (std::is_void_v<Result>) {
+                (*shared->done)();
+            } else {
+                (*shared->done)(std::move(*shared->value));
+            }
+            const std::lock_guard over(shared->delivered);
+        });
+        jobs_detail::start(which, [shared, relay, work = std::move(work)]() mutable {
             try {
                 if constexpr (std::is_void_v<Result>) {
                     work();
-                    outcome->value = true;
+                    shared->value = true;
                 } else {
-                    outcome->value.emplace(work());
+                    shared->value.emplace(work());
                 }
             } catch (...) {
-                outcome->failure = std::current_exception();
+                shared->failure = std::current_exception();
             }
+            jobs_detail::handOver(&jobs_detail::deliveries);
             Q_EMIT relay->finished();
+            // Qt frees the delivery's call on whichever thread lets go of it last, counting with
+            // atomics of its own library. Letting go of the relay under the lock that ends the
+            // delivery orders that free after the call whichever thread makes it.
+            const std::lock_guard over(shared->delivered);
+            relay.reset();
         });
     }
 
-    // Starts `work()` on `which` and returns its future: `result()` or `waitForFinished()` waits
-    // and rethrows what `work` threw, as thrown. For pieces of a job, start them on `fanout`:
-    // waiting on a future of the pool you are running on can wait forever once the pool is full.
+    // Starts `work()` on `which` and returns its future: `get()` waits and rethrows what `work`
+    // threw, as thrown; `wait()` waits and never throws. For pieces of a job, start them on
+    // `fanout`: waiting on a future of the pool you are running on can wait forever once the pool
+    // is full. A standard future, whose wait the thread sanitizer sees.
     template <typename Work>
-    static QFuture<std::invoke_result_t<Work&>> async(JobPool which, Work work) {
+    static std::future<std::invoke_result_t<Work&>> async(JobPool which, Work work) {
         using Result = std::invoke_result_t<Work&>;
-        auto promise = std::make_shared<QPromise<Result>>();
-        QFuture<Result> future = promise->future();
-        promise->start();
+        auto promise = std::make_shared<std::promise<Result>>();
+        std::future<Result> future = promise->get_future();
         jobs_detail::start(which, [promise, work = std::move(work)]() mutable {
             try {
-                if constexpr (std::is_void_v<Result>)
+                if constexpr (std::is_void_v<Result>) {
                     work();
-                else
-                    promise->addResult(work());
+                    promise->set_value();
+                } else {
+                    promise->set_value(work());
+                }
             } catch (...) {
-                promise->setException(std::current_exception());
+                promise->set_exception(std::current_exception());
             }
-            promise->finish();
         });
         return future;
     }

@@ -103,6 +103,8 @@ void SettingsSession::changeFolder(SettingsFolder which) {
 }
 
 void SettingsSession::resetDefaults() {
+    if (confirmReset && !confirmReset())
+        return;
     try {
         for (const FolderEntry& entry : folderEntries)
             entry.save(entry.defaultFolder());

@@ -2,8 +2,10 @@
 
 #include <QKeyCombination>
 #include <QObject>
+
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -58,9 +60,11 @@ public:
     // "Cambiar": the folder dialog, starting in the folder shown, then the store. Cancelling,
     // or a blank pick, changes nothing.
     void changeFolder(SettingsFolder which);
-    // "Restablecer carpetas predeterminadas": the four defaults, Snip, PDF, Compress and QR in
-    // that order; a refused write ends the reset.
+    // "Restablecer carpetas predeterminadas": once `confirmReset` (when set) agrees, the four
+    // defaults, Snip, PDF, Compress and QR in that order; a refused write ends the reset.
     void resetDefaults();
+    // Asked before a reset replaces the four folders; false leaves them as they are.
+    std::function<bool()> confirmReset;
     // Reads the capture combination and says whether it is in effect.
     void loadCaptureHotkey();
     // Registers `combination` as the capture key and stores it; a refused one is reported and

@@ -48,6 +48,12 @@ inline constexpr QRgb dropZoneFillActive = 0x221E6BFF;
 inline constexpr QRgb successGreen = 0xFF34D399;
 inline constexpr QRgb errorRed = 0xFFFF6B6B;
 inline constexpr QRgb warningAmber = 0xFFFBBF24; // done, but not as hoped (an output that grew)
+// The keyboard focus ring: a pale accent line with a dark line inside it, so that one of the two
+// stands out by at least 3:1 on every fill it is drawn over, the primary blue included.
+inline constexpr QRgb focusRing = 0xFFD6EEFF;
+inline constexpr QRgb focusRingInner = 0xFF0B1020;
+inline constexpr int focusRingWidth = 2;
+inline constexpr int focusRingInnerWidth = 1;
 
 // Fonts: the application's face and its pixel size.
 inline constexpr char fontFamily[] = "Inter";
@@ -127,6 +133,12 @@ inline constexpr int captureHintPaddingY = 10;
 inline constexpr int captureHintTextSize = 16;
 inline constexpr int captureBorderWidth = 2;
 inline constexpr double captureMinimumSelection = 10.0; // overlay pixels, each way
+// Choosing the area by keyboard: an arrow moves or resizes the selection by this many overlay
+// pixels, with Ctrl by one.
+inline constexpr int captureKeyStep = 10;
+// The editor's keyboard cursor: its step in panel pixels and the length of its arms.
+inline constexpr int snipKeyCursorStep = 10;
+inline constexpr double snipKeyCursorArm = 9.0;
 inline constexpr int snipHeaderRadius = 12;
 inline constexpr QRgb snipFolderText = 0xFF6F7B95;
 

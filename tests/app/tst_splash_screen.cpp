@@ -4,6 +4,7 @@
 #include "components/page_stack.h"
 #include "layout/app_shell.h"
 #include "support/fakes.h"
+#include "support/time_scale.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -25,7 +26,7 @@ void SplashScreenTest::animationCurves() {
     SplashScreen splash;
     QCOMPARE(splash.fade(), 0.0);
     QCOMPARE(splash.scale(), 0.94);
-    QTRY_COMPARE_WITH_TIMEOUT(splash.progress(), 1.0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(splash.progress(), 1.0, zorbel::testing::scaledMs(3000));
     QCOMPARE(splash.fade(), 1.0);
     QCOMPARE(splash.scale(), 1.0);
 }
@@ -41,7 +42,8 @@ void SplashScreenTest::handsOverToShellAfter1650msWithNoWayBack() {
     QVERIFY(qobject_cast<SplashScreen*>(splash));
     window.show();
 
-    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AppShell*>(window.pageStack()->top()), 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<AppShell*>(window.pageStack()->top()),
+                             zorbel::testing::scaledMs(4000));
     QVERIFY2(clock.elapsed() >= 1650, "the hand-over must not come early");
     QTRY_VERIFY(splash.isNull()); // destroyed once the shell has faded in
     QCOMPARE(window.pageStack()->depth(), 1);

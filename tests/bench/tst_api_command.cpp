@@ -1,4 +1,5 @@
 #include "services/zorbel_api_service.h"
+#include "support/time_scale.h"
 #include "support/zorbel_stand_in.h"
 
 #include <QFile>
@@ -124,7 +125,7 @@ void ApiCommandTest::run() {
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch_.path()); // keeps Qt quiet
     bench.setProcessEnvironment(environment);
     bench.start(QStringLiteral(ZORBEL_BINARY_DIR "/bench/zorbel-bench"), arguments);
-    QVERIFY(bench.waitForFinished(120000));
+    QVERIFY(bench.waitForFinished(zorbel::testing::scaledMs(120000)));
     const QString out = QString::fromUtf8(bench.readAllStandardOutput());
     const QString err = QString::fromUtf8(bench.readAllStandardError()).trimmed();
     QCOMPARE(bench.exitStatus(), QProcess::NormalExit);

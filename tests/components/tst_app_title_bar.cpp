@@ -1,4 +1,5 @@
 #include "components/app_title_bar.h"
+#include "components/keyboard_focus.h"
 #include "support/fakes.h"
 
 #include <QMouseEvent>
@@ -56,6 +57,16 @@ void AppTitleBarTest::buttonsActOnTheWindow() {
     QVERIFY(platform.windowManager->minimized);
     QTest::mouseClick(bar.closeButton(), Qt::LeftButton);
     QCOMPARE(platform.windowManager->calls.last(), QStringLiteral("close"));
+
+    // By keyboard: the three buttons are reached by Tab (a click gives no focus) and Space
+    // presses them.
+    QCOMPARE(tabChain(&bar),
+             (QList<QWidget*>{bar.minimizeButton(), bar.maximizeButton(), bar.closeButton()}));
+    QVERIFY(!bar.maximizeButton()->hasFocus());
+    bar.maximizeButton()->setFocus(Qt::TabFocusReason);
+    const bool maximized = platform.windowManager->maximized;
+    QTest::keyClick(bar.maximizeButton(), Qt::Key_Space);
+    QCOMPARE(platform.windowManager->maximized, !maximized);
 }
 
 void AppTitleBarTest::doubleClickOnDragAreaTogglesMaximise() {

@@ -73,6 +73,8 @@ fi
 xwininfo -root >/dev/null 2>&1 || fail "cannot reach X display '$DISPLAY'"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Every time limit below is multiplied by ZORBEL_TIME_SCALE (set for the slower sanitizer builds).
+time_scale=${ZORBEL_TIME_SCALE:-1}
 
 # Succeeds once the process is gone or a zombie waiting to be reaped.
 program_ended() {
@@ -81,12 +83,13 @@ program_ended() {
   [[ $state == Z ]]
 }
 
-# After "Cerrar" was clicked: waits up to 5 s for the program ($pid) to end, reaps it and fails
-# unless it exited with code 0.
+# After "Cerrar" was clicked: waits up to 5 s (scaled) for the program ($pid) to end, reaps it
+# and fails unless it exited with code 0.
 expect_clean_exit() {
-  local deadline=$(($(now_ms) + 5000)) rc=0
+  local limit=$((5000 * time_scale)) rc=0
+  local deadline=$(($(now_ms) + limit))
   until program_ended; do
-    (($(now_ms) < deadline)) || fail "the program was still running 5 s after clicking 'Cerrar'"
+    (($(now_ms) < deadline)) || fail "the program was still running $((limit / 1000)) s after clicking 'Cerrar'"
     sleep 0.05
   done
   wait "$pid" || rc=$?
@@ -95,10 +98,10 @@ expect_clean_exit() {
 }
 
 # poll TIMEOUT_MS COMMAND...: runs COMMAND every poll_interval seconds until it succeeds; fails
-# on timeout or when the program has died meanwhile (so a crash is reported as one, not as a
-# timeout).
+# on timeout (TIMEOUT_MS scaled) or when the program has died meanwhile (so a crash is reported
+# as one, not as a timeout).
 poll() {
-  local deadline=$(($(now_ms) + $1))
+  local deadline=$(($(now_ms) + $1 * time_scale))
   shift
   while true; do
     "$@" && return 0
@@ -136,6 +139,17 @@ find_window() {
 }
 geometry() { geometry_of "$win"; }
 
+# Succeeds while the program's window covers the whole screen ($root_w × $root_h, set by the
+# script) on top of the others, as it does during a capture. The window is looked up again
+# each time.
+covering() {
+  local g
+  find_window || return 1
+  read -r -a g < <(geometry) || return 1
+  [[ "${g[*]}" == "0 0 $root_w $root_h" ]] || return 1
+  xprop -id "$win" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE
+}
+
 # Grabs the whole screen once so that several pixels are read from the same moment.
 snap() { import -window root "$work/snap.miff"; }
 
@@ -151,6 +165,20 @@ start_program() {
     XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work/runtime} \
     QT_QPA_PLATFORM=xcb "$program" >"$work/program.log" 2>&1 &
   pid=$!
+}
+
+# Starts the program (start_program) and waits until its window shows the shell: the sidebar's
+# selected entry with its accent bar. Sets `win`.
+start_program_to_shell() {
+  start_program
+  poll 10000 find_window || fail "no visible 'Zorbel Tools' window within 10 s"
+  shell_shown() {
+    snap
+    local g
+    read -r -a g < <(geometry) || return 1
+    colour_box "3x$((g[3] - 150))+$((g[0] + 34))+$((g[1] + 150))" "#4DB8FF" && ((box[1] >= 18))
+  }
+  poll 10000 shell_shown || fail "the shell never replaced the splash"
 }
 
 # Waits up to MS milliseconds for the shell to replace the splash in window `win`: hovering

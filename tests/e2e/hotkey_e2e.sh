@@ -38,13 +38,6 @@ read -r -a before < <(geometry)
 main_win=$win
 echo "ok: shell shown at ${before[*]}"
 
-covering() {
-  local g
-  find_window || return 1
-  read -r -a g < <(geometry) || return 1
-  [[ "${g[*]}" == "0 0 $root_w $root_h" ]] || return 1
-  xprop -id "$win" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE
-}
 back_maximised() {
   local g
   find_window || return 1

@@ -107,14 +107,6 @@ xdotool click 1
 xdotool mousemove "${sel[0]}" "${sel[1]}"
 
 # 4. The window covers the whole desktop with the frozen picture under the veil.
-# Changing the on-top flag re-creates the native window: look it up again each time.
-covering() {
-  local g
-  find_window || return 1
-  read -r -a g < <(geometry) || return 1
-  [[ "${g[*]}" == "0 0 $root_w $root_h" ]] || return 1
-  xprop -id "$win" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_ABOVE
-}
 poll 5000 covering || fail "the window never covered the desktop: geometry $(geometry)"
 sleep 0.6
 import -window root "$artifacts/snip_overlay.png"

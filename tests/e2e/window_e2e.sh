@@ -70,35 +70,26 @@ poll 10000 find_window || fail "no visible 'Zorbel Tools' window within 10 s"
 read -r -a g < <(geometry) || fail "the window disappeared"
 centre=($((g[0] + g[2] / 2)) $((g[1] + g[3] / 2)))
 
-centre_glows() {
-  snap
-  read -r -a p < <(pixel "${centre[@]}")
-  is_glow "${p[@]}"
-}
-poll 5000 centre_glows ||
-  fail "the splash's glow never appeared at the window centre (pixel: ${p[*]})"
-glow_ms=$(($(now_ms) - started))
-
-# Off the close icon's glyph so the sample shows the button's background.
-read -r -a g < <(geometry) || fail "the window disappeared"
+# The pointer rests on the close button's place from the window's first appearance, nudged
+# before every look, so the first picture that shows the splash also shows whether a title bar
+# under it reacts to hover: the check is made however late the splash is painted.
 close_probe=($((g[0] + g[2] - button_width + 6)) $((g[1] + 6)))
 xdotool mousemove "${close_probe[@]}"
-sleep 0.3
-snap
-read -r -a c < <(pixel "${close_probe[@]}")
-read -r -a p < <(pixel "${centre[@]}")
-# The splash hands over 1650 ms after it is created. On a loaded machine its first frame can
-# reach the screen so late that the hand-over comes before the hover sample: that only makes the
-# title-bar check impossible, and is a fault only when the glow showed early enough.
-if ! is_glow "${p[@]}"; then
-  ((glow_ms > 900)) ||
-    fail "the splash was replaced before its title-bar check could be made (${glow_ms} ms after start the glow had just appeared)"
-  echo "note: splash painted ${glow_ms} ms after start, too late to sample its title bar on this busy machine"
-else
-  ! near "${c[@]}" "${close_red[@]}" 40 ||
-    fail "the close button reacts to hover while the splash should be shown: the shell came first"
-  echo "ok: splash painted (glow at the centre ${glow_ms} ms after start, no title bar yet)"
-fi
+splash_seen() {
+  xdotool mousemove $((close_probe[0] + RANDOM % 2)) "${close_probe[1]}"
+  snap
+  read -r -a p < <(pixel "${centre[@]}")
+  is_glow "${p[@]}" || return 1
+  read -r -a c < <(pixel "${close_probe[@]}")
+}
+poll 5000 splash_seen ||
+  fail "the splash's glow never appeared at the window centre (pixel: ${p[*]})"
+glow_ms=$(($(now_ms) - started))
+! near "${c[@]}" "${close_red[@]}" 40 ||
+  fail "the close button reacts to hover while the splash should be shown: the shell came first"
+echo "ok: splash painted (glow at the centre ${glow_ms} ms after start, no title bar yet)"
+read -r -a g < <(geometry) || fail "the window disappeared"
+close_probe=($((g[0] + g[2] - button_width + 6)) $((g[1] + 6)))
 
 close_is_red() {
   # Nudge the pointer so the button sees real motion under it once the shell is shown.

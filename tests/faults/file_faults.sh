@@ -5,8 +5,9 @@
 # inputs that vanish or change, and the program killed mid-write. After each case: the message is Spanish, every
 # file under a final name is whole and valid, no temporary file is left, the inputs are
 # unchanged; and after a kill, the next run of the same operation removes what the killed one
-# left. Small file systems are mounted here (tmpfs), so the test needs root; without it, it
-# is skipped.
+# left. Small file systems are mounted here (tmpfs): as root directly, otherwise as root of a
+# private user and mount namespace (unshare), which the kernel may refuse; only then is the
+# test skipped.
 set -euo pipefail
 if [[ $# -ne 1 ]]; then
   echo "usage: $0 ZORBEL_BENCH" >&2
@@ -16,9 +17,14 @@ bench=$1
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=scripts/lib/commands.sh
 source "$here/../../scripts/lib/commands.sh"
-require_commands convert identify djpeg qpdf mount umount mkfifo sha256sum cmp || exit 2
+require_commands convert identify djpeg qpdf mount umount mkfifo sha256sum cmp unshare || exit 2
 if [[ $(id -u) -ne 0 ]]; then
-  echo "SKIP: mounting small file systems (full disk, read-only folder) needs root"
+  namespace=(unshare --user --map-root-user --mount)
+  if [[ -z ${ZORBEL_FAULTS_IN_NAMESPACE:-} ]] && "${namespace[@]}" true 2>/dev/null; then
+    ZORBEL_FAULTS_IN_NAMESPACE=1 exec "${namespace[@]}" bash "${BASH_SOURCE[0]}" "$@"
+  fi
+  echo "SKIP: mounting small file systems (full disk, read-only folder) needs root or a user" \
+    "namespace, and this kernel gives neither"
   exit 77
 fi
 export QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-/tmp/runtime-$(id -u)}
@@ -44,9 +50,9 @@ fail() {
   failures=$((failures + 1))
 }
 
-mount_tmpfs() { # FOLDER SIZE
+mount_tmpfs() { # FOLDER SIZE [MORE-OPTIONS]
   mkdir -p "$1"
-  mount -t tmpfs -o "size=$2" tmpfs "$1"
+  mount -t tmpfs -o "size=$2${3:+,$3}" tmpfs "$1"
   mounts+=("$1")
 }
 
@@ -91,13 +97,17 @@ operations=(
   "snip|snip-ops --in $work/in/foto1.png --out-dir OUT rectangle:10,10,50,50"
 )
 
-run_op() { # "NAME|ARGS" OUT LOG -> the program's exit status
+# The program's arguments for an operation, with OUT replaced by the output folder.
+op_args() { # "NAME|ARGS" OUT -> the array `argv`
   local args=${1#*|}
-  # shellcheck disable=SC2086 # the arguments are words without spaces
-  set -- "$2" "$3" ${args//OUT/$2}
-  local out=$1 log=$2
-  shift 2
-  "$bench" "$@" >"$log.out" 2>"$log.err" && return 0 || return $?
+  # shellcheck disable=SC2206 # the arguments are words without spaces
+  argv=(${args//OUT/$2})
+}
+
+run_op() { # "NAME|ARGS" OUT LOG -> the program's exit status
+  local argv
+  op_args "$1" "$2"
+  "$bench" "${argv[@]}" >"$3.out" 2>"$3.err" && return 0 || return $?
 }
 
 # Every file under a final name opens and verifies; no temporary file is left unless allowed.
@@ -183,8 +193,7 @@ check_inputs "disk full"
 
 echo "[${SECONDS}s] == read-only output folder"
 ro=$work/ro
-mount_tmpfs "$ro" 1m
-mount -o remount,ro "$ro"
+mount_tmpfs "$ro" 1m ro
 for op in "${operations[@]}"; do
   name=${op%%|*}
   for target in "$ro" "$ro/nueva"; do
@@ -305,15 +314,22 @@ for op in "${killed_cases[@]}"; do
   mkdir -p "$out"
   caught=
   for _ in 1 2 3 4 5; do
-    run_op "$op" "$out" "$work/killed-$name.log" &
+    # Started as a simple command in the background, so $! is the writer itself.
+    op_args "$op" "$out"
+    "$bench" "${argv[@]}" >"$work/killed-$name.log.out" 2>"$work/killed-$name.log.err" &
     background=$!
     for _ in $(seq 1 3000); do
       compgen -G "$out/.zorbel-*.tmp" >/dev/null && { caught=1; break; }
       kill -0 "$background" 2>/dev/null || break
       sleep 0.002 # a short wait between looks, not a busy loop beside other tests
     done
+    # The process killed must be the writer itself, and gone before the next run.
+    exe=$(readlink "/proc/$background/exe" 2>/dev/null) || exe= # empty: it has ended
+    [[ -z $exe || $exe == "$(readlink -f "$bench")" ]] ||
+      fail "$name (killed): the process about to be killed is $exe, not the writer"
     kill -9 "$background" 2>/dev/null || true
     wait "$background" 2>/dev/null || true
+    ! kill -0 "$background" 2>/dev/null || fail "$name (killed): the writer is still running"
     dead=$background
     background=
     check_folder "$out" "$name (killed)" allow-temporary

@@ -3,12 +3,16 @@
 // Fixtures and outside oracles shared by the imaging tests: pictures made in memory, the
 // reference JPEG tools (cjpeg, djpeg), ImageMagick and exiftool run as processes.
 
+#include "support/host_tools.h"
+#include "support/time_scale.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdint>
@@ -22,19 +26,41 @@ struct ToolResult {
     QByteArray err;
 };
 
+// Runs a tool to its end. A tool that cannot start, or is still running after its time limit
+// (then ended), fails the current test and gives exit code -1.
 inline ToolResult runTool(const QString& program, const QStringList& arguments,
                           const QByteArray& input = {}) {
+#ifdef Q_OS_WIN
+    if (zorbel::testing::isHostProgram(program)) {
+        const zorbel::testing::HostToolRun host = zorbel::testing::runHostTool(
+            program, arguments, input, zorbel::testing::scaledMs(120000));
+        ToolResult result;
+        result.exitCode = host.finished ? host.exitCode : -1;
+        result.out = host.out;
+        result.err = host.err;
+        return result;
+    }
+#endif
     QProcess process;
     process.start(program, arguments);
     ToolResult result;
-    if (!process.waitForStarted(30000)) {
-        result.err = "could not start " + program.toUtf8();
+    const auto failed = [&](const QByteArray& why) {
+        result.err = why;
+        QTest::qFail(why.constData(), __FILE__, __LINE__);
         return result;
-    }
+    };
+    if (!process.waitForStarted(zorbel::testing::scaledMs(30000)))
+        return failed("could not start " + program.toUtf8());
     if (!input.isEmpty())
         process.write(input);
     process.closeWriteChannel();
-    process.waitForFinished(120000);
+    const int limit = zorbel::testing::scaledMs(120000);
+    if (!process.waitForFinished(limit)) {
+        process.kill();
+        process.waitForFinished();
+        return failed(program.toUtf8() + " still running after " + QByteArray::number(limit) +
+                      " ms: ended");
+    }
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

@@ -1,13 +1,25 @@
 #include "components/animated_switcher.h"
+#include "components/elided_label.h"
+#include "imaging/codec.h"
 #include "layout/app_shell.h"
 #include "layout/sidebar.h"
+#include "layout/tool_sessions.h"
+#include "modules/compress/compress_screen.h"
+#include "modules/compress/compress_session.h"
+#include "modules/pdf/pdf_screen.h"
+#include "modules/snip/snip_edit_session.h"
 #include "modules/snip/snip_screen.h"
 #include "screens/dashboard_screen.h"
+#include "services/app_settings_service.h"
 #include "support/fakes.h"
+#include "support/pdf_fixtures.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zorbel;
@@ -43,6 +55,7 @@ private Q_SLOTS:
     void sidebarEntriesOpenFromTheKeyboard();
     void captureKeyOpensSnipAndStartsOneCapture();
     void captureKeyWaitsForAnOpenDialog();
+    void toolWorkSurvivesAVisitToAyuda();
 
 private:
     QWidget* shown() const { return shell_->content()->current(); }
@@ -259,6 +272,68 @@ void AppShellTest::captureKeyWaitsForAnOpenDialog() {
     QTest::qWait(20);
     QCOMPARE(shell_->currentModule(), AppModule::settings);
     QVERIFY(!platform_->windowManager->calls.contains(QStringLiteral("hide")));
+}
+
+// Each tool's session lives for the whole run: an annotated capture, a list of PDFs and a
+// Compress selection are there again after a visit to Ayuda, on a screen built anew, and a
+// merge started before leaving has finished and shows its result on return.
+void AppShellTest::toolWorkSurvivesAVisitToAyuda() {
+    QTemporaryDir folder;
+    platform_->preferences->values.insert(AppSettingsService::pdfKey, folder.path());
+    QStringList pdfs;
+    for (int i = 0; i < 10; ++i) {
+        pdfs << folder.filePath(QStringLiteral("doc%1.pdf").arg(i));
+        QFile file(pdfs.last());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(testing::makeTestPdf(1 + i % 3));
+    }
+    const auto visitAyuda = [this](AppModule back) {
+        QPointer<QWidget> before = shown();
+        clickEntry(AppModule::help);
+        QTRY_VERIFY(before.isNull()); // the screen is gone, with every widget of it
+        clickEntry(back);
+        QVERIFY(shown() != nullptr);
+    };
+
+    clickEntry(AppModule::snip);
+    QImage capture(40, 30, QImage::Format_RGBA8888);
+    capture.fill(Qt::darkCyan);
+    SnipEditSession& edit = qobject_cast<SnipScreen*>(shown())->session()->edit();
+    edit.startEditing(capture, imaging::encodePng(capture));
+    edit.applyEdit({2, 2}, {30, 20});
+    const QImage annotated = *edit.editImage;
+    visitAyuda(AppModule::snip);
+    auto* snip = qobject_cast<SnipScreen*>(shown());
+    QCOMPARE(&snip->session()->edit(), &edit);
+    QCOMPARE(*edit.editImage, annotated);
+    QCOMPARE(edit.undoStack.size(), 1);
+    QVERIFY(snip->copyButton()->isEnabled()); // the new screen shows it
+
+    clickEntry(AppModule::compress);
+    CompressSession* compress = qobject_cast<CompressScreen*>(shown())->session();
+    compress->files = pdfs.mid(0, 3);
+    visitAyuda(AppModule::compress);
+    QCOMPARE(qobject_cast<CompressScreen*>(shown())->session(), compress);
+    QCOMPARE(compress->files, pdfs.mid(0, 3));
+
+    clickEntry(AppModule::pdf);
+    PdfSession& pdf = qobject_cast<PdfScreen*>(shown())->session();
+    pdf.setMode(PdfToolMode::mergePdf);
+    pdf.addPdfFiles(pdfs);
+    QVERIFY(testing::waitIdle(pdf));
+    QCOMPARE(pdf.mergeFiles, pdfs);
+    pdf.mergePdfs();
+    QVERIFY(pdf.busy);
+    visitAyuda(AppModule::pdf);
+    auto* pdfScreen = qobject_cast<PdfScreen*>(shown());
+    QCOMPARE(&pdfScreen->session(), &pdf);
+    QVERIFY(testing::waitIdle(pdf));
+    QCOMPARE(pdf.mergeFiles, pdfs);
+    QVERIFY2(
+        pdfScreen->statusLabel()->text().startsWith(QStringLiteral("PDF unido correctamente: ")),
+        qPrintable(pdfScreen->statusLabel()->text()));
+    QCOMPARE(testing::pdfPageCount(pdf.lastOutputPath), 19);
+    QCOMPARE(&shell_->sessions().pdf(), &pdf);
 }
 
 QTEST_MAIN(AppShellTest)

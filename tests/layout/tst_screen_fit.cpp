@@ -7,6 +7,7 @@
 #include "components/file_list.h"
 #include "components/keyboard_focus.h"
 #include "components/page_stack.h"
+#include "components/status_line.h"
 #include "components/toggle_chip.h"
 #include "layout/app_shell.h"
 #include "modules/compress/compress_screen.h"
@@ -21,6 +22,9 @@
 #include "screens/help_screen.h"
 #include "screens/license_agreement_screen.h"
 #include "support/fakes.h"
+#include "support/image_fixtures.h"
+#include "support/pdf_fixtures.h"
+#include "support/screen_window.h"
 
 #include <QAbstractScrollArea>
 #include <QLabel>
@@ -37,99 +41,8 @@ Q_DECLARE_METATYPE(zorbel::AppModule)
 
 namespace {
 
-// A screen to look at: a module, for PDF one of its tools; `inner`: the terms page over Help,
-// QR's style settings, Compress after a batch.
-struct Target {
-    AppModule module;
-    int pdfTool = -1;
-    bool inner = false;
-};
-
-const std::pair<const char*, Target> targets[] = {
-    {"inicio", {AppModule::dashboard}},
-    {"snip", {AppModule::snip}},
-    {"pdf imágenes", {AppModule::pdf, int(PdfToolMode::imagesToPdf)}},
-    {"pdf unir", {AppModule::pdf, int(PdfToolMode::mergePdf)}},
-    {"pdf extraer", {AppModule::pdf, int(PdfToolMode::extractPages)}},
-    {"pdf separar", {AppModule::pdf, int(PdfToolMode::splitPdf)}},
-    {"compress", {AppModule::compress}},
-    {"compress tras lote", {AppModule::compress, -1, true}},
-    {"qr", {AppModule::qr}},
-    {"qr configuración", {AppModule::qr, -1, true}},
-    {"ayuda", {AppModule::help}},
-    {"ajustes", {AppModule::settings}},
-    {"términos", {AppModule::help, -1, true}},
-};
-
-} // namespace
-
-Q_DECLARE_METATYPE(Target)
-
-namespace {
-
-// A finished batch on the compress screen: a written row, one that grew, one unreadable and a
-// kept original, with the totals line they give.
-void showFinishedBatch(CompressSession& session) {
-    const auto result = [](bool ok, qint64 original, qint64 compressed, const QString& path) {
-        CompressResult r;
-        r.name = path.section(QLatin1Char('/'), -1);
-        r.kind = QStringLiteral("Foto");
-        r.ok = ok;
-        r.originalBytes = original;
-        r.compressedBytes = compressed;
-        r.outputPath = ok ? path : QStringLiteral("No se pudo leer la imagen");
-        return r;
-    };
-    session.files = {QStringLiteral("/f/playa.jpg"), QStringLiteral("/f/icono.png"),
-                     QStringLiteral("/f/nota.png"), QStringLiteral("/f/ya_comprimida.jpg")};
-    session.results = {result(true, 31'000'000, 3'000'000, QStringLiteral("/o/playa.jpg")),
-                       result(true, 900, 4'000, QStringLiteral("/o/icono.jpg")),
-                       result(false, 40, 0, {}), result(false, 2'000, 5'000, {})};
-    session.results[3].keptOriginal = true;
-    session.results[3].outputPath = keptOriginalText;
-    session.status = QStringLiteral("Compresión finalizada. 2 archivo(s) procesado(s). 1 "
-                                    "original(es) conservado(s).");
-    Q_EMIT session.changed();
-}
-
-// The window with the shell, opened on one screen.
-class Window {
-public:
-    Window(const Target& target, QSize size) {
-        window_.resize(size);
-        shell_ = new AppShell;
-        window_.pageStack()->setHome(shell_);
-        window_.show();
-        shell_->openModule(target.module);
-        QTRY_COMPARE(shell_->content()->childCount(), 1);
-        screen_ = shell_->content()->current();
-        if (auto* pdf = qobject_cast<PdfScreen*>(screen_); pdf && target.pdfTool >= 0)
-            pdf->session().setMode(PdfToolMode(target.pdfTool));
-        if (auto* compress = qobject_cast<CompressScreen*>(screen_); compress && target.inner)
-            showFinishedBatch(*compress->session());
-        if (auto* qr = qobject_cast<QrScreen*>(screen_); qr && target.inner)
-            QTest::mouseClick(qr->settingsButton(), Qt::LeftButton);
-        if (qobject_cast<HelpScreen*>(screen_) && target.inner) {
-            QTest::mouseClick(qobject_cast<HelpScreen*>(screen_)->licenseButton(), Qt::LeftButton);
-            screen_ = window_.pageStack()->top();
-            QTRY_VERIFY(!shell_->isVisible());
-        }
-        // Slides moving in (the home screen's first one) come to rest first.
-        for (AnimatedSwitcher* switcher : screen_->findChildren<AnimatedSwitcher*>()) {
-            if (QWidget* slide = switcher->current())
-                QTRY_COMPARE(slide->pos(), QPoint(0, 0));
-        }
-        QCoreApplication::processEvents();
-    }
-    QWidget* screen() const { return screen_; }
-    QWidget* window() { return &window_; }
-
-private:
-    testing::FakePlatform platform_;
-    MainWindow window_;
-    AppShell* shell_;
-    QWidget* screen_;
-};
+using Target = testing::ScreenTarget;
+using Window = testing::ScreenWindow;
 
 // Whether `widget` is cut by one of its parents up to `top`. The contents of a scroll area
 // end the walk: they are reached by scrolling.
@@ -215,14 +128,20 @@ private Q_SLOTS:
     void tabFollowsLayout();
     void shortcutsPressTheirButtons_data();
     void shortcutsPressTheirButtons();
+    void shortcutsOfAScreenLeftActNoMore();
     void fileNamesKeepTheirCharacters();
+    void focusStaysAfterATask_data();
+    void focusStaysAfterATask();
+    void snipReflowsRatherThanScrollingSideways_data();
+    void snipReflowsRatherThanScrollingSideways();
 };
 
 void ScreenFitTest::screensFit_data() {
     QTest::addColumn<Target>("target");
     QTest::addColumn<QSize>("size");
-    for (const QSize size : {QSize(1180, 760), QSize(720, 480)}) {
-        for (const auto& [name, target] : targets)
+    for (const QSize size :
+         {QSize(1180, 760), QSize(720, 480), QSize(900, 600), QSize(1920, 1080)}) {
+        for (const auto& [name, target] : testing::screenTargets)
             QTest::addRow("%s %dx%d", name, size.width(), size.height()) << target << size;
     }
 }
@@ -242,6 +161,27 @@ void ScreenFitTest::screensFit() {
                 problems << problem;
         }
     }
+    // What a scroll area holds is reached by scrolling, in both directions: no content wider
+    // or taller than its view where that direction has no scroll bar.
+    for (QAbstractScrollArea* scroll : screen->findChildren<QAbstractScrollArea*>()) {
+        auto* area = qobject_cast<QScrollArea*>(scroll);
+        if (!area || !area->isVisible() || !area->widget())
+            continue;
+        const QSize content = area->widget()->size();
+        const QSize view = area->viewport()->size();
+        if (content.width() > view.width() &&
+            area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            problems << QStringLiteral("%1 is %2 wide in a view of %3 without a scroll bar")
+                            .arg(area->objectName())
+                            .arg(content.width())
+                            .arg(view.width());
+        if (content.height() > view.height() &&
+            area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            problems << QStringLiteral("%1 is %2 tall in a view of %3 without a scroll bar")
+                            .arg(area->objectName())
+                            .arg(content.height())
+                            .arg(view.height());
+    }
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QStringLiteral("\n"))));
 
     // Lists keep three rows at least; on the restored window the page needs no scrolling, so
@@ -254,6 +194,22 @@ void ScreenFitTest::screensFit() {
             auto* page = screen->findChild<QScrollArea*>(QStringLiteral("pageScroll"));
             QVERIFY(page);
             QCOMPARE(page->verticalScrollBar()->maximum(), 0);
+        }
+    }
+
+    // A tool's status line shows without scrolling on the restored window and larger.
+    if (size.height() >= 760) {
+        for (StatusLine* status : screen->findChildren<StatusLine*>()) {
+            if (!status->isVisible())
+                continue;
+            const QRect box(status->mapTo(window.window(), QPoint(0, 0)), status->size());
+            QVERIFY2(window.window()->rect().contains(box),
+                     qPrintable(QStringLiteral("status line at %1,%2 %3x%4")
+                                    .arg(box.x())
+                                    .arg(box.y())
+                                    .arg(box.width())
+                                    .arg(box.height())));
+            QVERIFY(status->visibleRegion().boundingRect() == status->rect());
         }
     }
 
@@ -349,9 +305,9 @@ void ScreenFitTest::shortcutsPressTheirButtons_data() {
         ctrlS(Qt::CTRL | Qt::Key_S), ctrlC(Qt::CTRL | Qt::Key_C), ctrlO(Qt::CTRL | Qt::Key_O);
     const Target snip{AppModule::snip};
     QTest::newRow("snip nueva") << snip << ctrlN << "Nueva captura" << false << true;
-    // The editor keeps no shortcuts for undo or saving.
-    QTest::newRow("snip deshacer") << snip << ctrlZ << "Deshacer" << false << false;
-    QTest::newRow("snip guardar") << snip << ctrlS << "Guardar editada" << false << false;
+    // Undo and saving act wherever the focus is in the Snip screen.
+    QTest::newRow("snip deshacer") << snip << ctrlZ << "Deshacer" << false << true;
+    QTest::newRow("snip guardar") << snip << ctrlS << "Guardar editada" << false << true;
     QTest::newRow("snip copiar en imagen") << snip << ctrlC << "Copiar imagen" << true << true;
     QTest::newRow("snip copiar fuera") << snip << ctrlC << "Copiar imagen" << false << false;
     QTest::newRow("compress abrir")
@@ -365,8 +321,6 @@ void ScreenFitTest::shortcutsPressTheirButtons_data() {
         << "Extraer" << false << true;
     QTest::newRow("términos escape") << Target{AppModule::help, -1, true}
                                      << QKeySequence(Qt::Key_Escape) << "Volver" << false << true;
-    QTest::newRow("otra pantalla")
-        << Target{AppModule::qr} << ctrlN << "Nueva captura" << false << false;
 }
 
 void ScreenFitTest::shortcutsPressTheirButtons() {
@@ -382,17 +336,16 @@ void ScreenFitTest::shortcutsPressTheirButtons() {
     // The button, enabled and cut off from its action, so that only the click is seen.
     QPushButton* pressed = nullptr;
     for (QPushButton* candidate : window.window()->findChildren<QPushButton*>()) {
-        if (candidate->text() == button && candidate->isVisible())
+        if (candidate->text() == button && (!pressed || candidate->isVisible()))
             pressed = candidate;
     }
-    if (pressed) {
-        if (expected)
-            QVERIFY(pressed->toolTip().contains(keys.toString(QKeySequence::NativeText)) ||
-                    keys[0].key() == Qt::Key_Return);
-        disconnect(pressed, &QPushButton::clicked, nullptr, nullptr);
-        pressed->setEnabled(true);
-    }
-    QSignalSpy clicks(pressed ? pressed : new QPushButton(screen), &QPushButton::clicked);
+    QVERIFY2(pressed, qPrintable(button));
+    if (expected)
+        QVERIFY(pressed->toolTip().contains(keys.toString(QKeySequence::NativeText)) ||
+                keys[0].key() == Qt::Key_Return);
+    disconnect(pressed, &QPushButton::clicked, nullptr, nullptr);
+    pressed->setEnabled(true);
+    QSignalSpy clicks(pressed, &QPushButton::clicked);
     QWidget* focus = screen;
     if (auto* pdf = qobject_cast<PdfScreen*>(screen); pdf && keys[0].key() == Qt::Key_Return)
         focus = screen->findChild<QLineEdit*>();
@@ -404,6 +357,22 @@ void ScreenFitTest::shortcutsPressTheirButtons() {
     QTRY_COMPARE(QApplication::focusWidget(), focus);
     QTest::keySequence(focus, keys);
     QCOMPARE(clicks.size(), expected ? 1 : 0);
+}
+
+// Snip's Ctrl+N while the QR screen comes in and the Snip screen, still shown, slides out.
+void ScreenFitTest::shortcutsOfAScreenLeftActNoMore() {
+    Window window(Target{AppModule::snip}, QSize(1180, 760));
+    QApplication::setActiveWindow(window.window());
+    QPushButton* newCapture = qobject_cast<SnipScreen*>(window.screen())->newCaptureButton();
+    disconnect(newCapture, &QPushButton::clicked, nullptr, nullptr);
+    QSignalSpy clicks(newCapture, &QPushButton::clicked);
+    window.shell()->openModule(AppModule::qr);
+    QWidget* qr = window.shell()->content()->current();
+    QVERIFY(qobject_cast<QrScreen*>(qr));
+    QVERIFY(newCapture->isVisible());
+    qr->setFocus(Qt::MouseFocusReason);
+    QTest::keySequence(qr, QKeySequence(Qt::CTRL | Qt::Key_N));
+    QCOMPARE(clicks.size(), 0);
 }
 
 void ScreenFitTest::fileNamesKeepTheirCharacters() {
@@ -435,6 +404,80 @@ void ScreenFitTest::fileNamesKeepTheirCharacters() {
     FileRow row(QStringLiteral("image"), name, QStringLiteral("/tmp/") + name);
     QVERIFY(row.title()->font().styleStrategy() & QFont::PreferNoShaping);
     QVERIFY(row.subtitle()->font().styleStrategy() & QFont::PreferNoShaping);
+}
+
+void ScreenFitTest::focusStaysAfterATask_data() {
+    QTest::addColumn<int>("tool");
+    QTest::addColumn<int>("pressed"); // action button 0..2
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<int>("key");
+    const int images = int(PdfToolMode::imagesToPdf), merge = int(PdfToolMode::mergePdf);
+    const int extract = int(PdfToolMode::extractPages), split = int(PdfToolMode::splitPdf);
+    QTest::newRow("crear pdf") << images << 1 << 1 << int(Qt::Key_Space);
+    QTest::newRow("unir pdfs") << merge << 1 << 1 << int(Qt::Key_Return);
+    QTest::newRow("extraer") << extract << 1 << 1 << int(Qt::Key_Space);
+    QTest::newRow("separar") << split << 1 << 1 << int(Qt::Key_Enter);
+    // "Limpiar" empties the list and stays disabled: the control before it that is left.
+    QTest::newRow("limpiar") << merge << 2 << 0 << int(Qt::Key_Space);
+}
+
+// A task started from the keyboard leaves the focus, ring and all, on the button pressed (or
+// the nearest one still usable), never on the sidebar or a row's "×".
+void ScreenFitTest::focusStaysAfterATask() {
+    QFETCH(int, tool);
+    QFETCH(int, pressed);
+    QFETCH(int, expected);
+    QFETCH(int, key);
+    Window window({AppModule::pdf, tool}, QSize(1180, 760));
+    QApplication::setActiveWindow(window.window());
+    auto* pdf = qobject_cast<PdfScreen*>(window.screen());
+    PdfSession& session = pdf->session();
+    testing::TestFolder folder;
+    const QString photo = folder.path(QStringLiteral("foto.jpg"));
+    QVERIFY(testing::writeTestJpeg(photo, 64, 48));
+    session.images = {photo};
+    session.addPdfFiles({folder.write(QStringLiteral("a.pdf"), testing::makeTestPdf(2)),
+                         folder.write(QStringLiteral("b.pdf"), testing::makeTestPdf(3))});
+    QVERIFY(testing::waitIdle(session));
+    session.selectedPdf = session.mergeFiles.first();
+    session.setPageSelection(QStringLiteral("1"));
+    QCoreApplication::processEvents();
+
+    QPushButton* button = pdf->actionButton(PdfToolMode(tool), pressed);
+    QVERIFY(button->isEnabled());
+    button->setFocus(Qt::ShortcutFocusReason);
+    QTest::keyClick(button, Qt::Key(key));
+    QVERIFY(testing::waitIdle(session));
+    QVERIFY2(session.status.contains(QStringLiteral("correctamente")) || pressed == 2,
+             qPrintable(session.status));
+    QPushButton* target = pdf->actionButton(PdfToolMode(tool), expected);
+    QTRY_COMPARE(QApplication::focusWidget(), target);
+    QVERIFY(focusRingOf(target));
+}
+
+void ScreenFitTest::snipReflowsRatherThanScrollingSideways_data() {
+    QTest::addColumn<QSize>("size");
+    for (const QSize size : {QSize(720, 480), QSize(900, 600), QSize(1180, 760)})
+        QTest::addRow("%dx%d", size.width(), size.height()) << size;
+}
+
+// The Snip screen wraps its subtitle, tool bar and action row at every size the window allows:
+// the page is never wider than its view, so nothing of it waits beyond the right edge.
+void ScreenFitTest::snipReflowsRatherThanScrollingSideways() {
+    QFETCH(QSize, size);
+    Window window({AppModule::snip}, size);
+    auto* page = window.screen()->findChild<QScrollArea*>(QStringLiteral("pageScroll"));
+    QVERIFY(page);
+    QCOMPARE(page->horizontalScrollBar()->maximum(), 0);
+    const int right = page->viewport()->width();
+    for (QLabel* label : page->widget()->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const QRect box(label->mapTo(page->widget(), QPoint(0, 0)), label->size());
+        QVERIFY2(box.right() < right, qPrintable(label->text()));
+        if (!label->wordWrap())
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    }
 }
 
 QTEST_MAIN(ScreenFitTest)

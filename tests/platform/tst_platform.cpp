@@ -2,10 +2,13 @@
 #include "platform/files.h"
 #include "platform/icons.h"
 #include "platform/platform.h"
+#include "platform/window_manager_widget.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -30,6 +33,7 @@ private Q_SLOTS:
     void atomicWriteReplacesWholeFile();
     void everyIconNameDrawsOneGlyph_data();
     void everyIconNameDrawsOneGlyph();
+    void onTopChangeKeepsTheNativeWindowAndTheFocus();
 };
 
 void PlatformTest::failingBackEndDoesNotStopStartUp() {
@@ -199,6 +203,32 @@ void PlatformTest::everyIconNameDrawsOneGlyph() {
     QVERIFY2(!ligature.isEmpty(), qPrintable(name));
     QVERIFY(Icons::hasGlyph(ligature));
     QVERIFY(!name.endsWith(QLatin1String("_rounded")) || name.startsWith(ligature.left(4)));
+}
+
+// A capture puts the window on top and takes it off again while it is shown. Re-creating the
+// native window for that loses the keyboard focus for good on X11.
+void PlatformTest::onTopChangeKeepsTheNativeWindowAndTheFocus() {
+    QWidget window;
+    auto* button = new QPushButton(QStringLiteral("Nueva captura"), &window);
+    QtWindowManager manager(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    button->setFocus();
+    const WId native = window.winId();
+    for (const bool onTop : {true, false}) {
+        manager.setAlwaysOnTop(onTop);
+        QCOMPARE(bool(window.windowFlags() & Qt::WindowStaysOnTopHint), onTop);
+        QCOMPARE(bool(window.windowHandle()->flags() & Qt::WindowStaysOnTopHint), onTop);
+        QCOMPARE(window.winId(), native);
+        QVERIFY(window.isVisible());
+        QCOMPARE(QApplication::activeWindow(), &window);
+        QCOMPARE(QApplication::focusWidget(), button);
+    }
+    // Hidden, the flag is set for the next show.
+    window.hide();
+    manager.setAlwaysOnTop(true);
+    QVERIFY(window.windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(!window.isVisible());
 }
 
 QTEST_MAIN(PlatformTest)

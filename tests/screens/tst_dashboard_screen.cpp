@@ -1,5 +1,6 @@
 #include "components/animated_switcher.h"
 #include "components/elided_label.h"
+#include "components/keyboard_focus.h"
 #include "layout/app_shell.h"
 #include "screens/announcement_pictures.h"
 #include "screens/dashboard_screen.h"
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 using namespace zorbel;
@@ -83,6 +85,7 @@ private Q_SLOTS:
     void announcementIconByType_data();
     void announcementIconByType();
     void dotSelectsItemAtOnce();
+    void carouselWaitsWhileItHasTheFocus();
     void quickCardsAndSlideButtonsOpenTheirModule();
     void openUrlOpensOnlyWebLinks_data();
     void openUrlOpensOnlyWebLinks();
@@ -137,6 +140,16 @@ void DashboardScreenTest::offlineStartRotatesFiveSlides() {
     auto* slide = qobject_cast<SlideContent*>(screen->itemSwitcher()->current());
     QVERIFY(slide);
     QCOMPARE(slide->actionButton()->text(), QStringLiteral("Comenzar con Snip"));
+    // The first slide names the system it runs on.
+#ifdef _WIN32
+    const QString system = QStringLiteral("Windows");
+#else
+    const QString system = QStringLiteral("Linux");
+#endif
+    QCOMPARE(DashboardScreen::slides()[0].description,
+             QStringLiteral("Capturas, documentos, imágenes y códigos QR reunidos en una suite "
+                            "local para ") +
+                 system + QLatin1Char('.'));
 
     QCOMPARE(DashboardScreen([](AppModule) {}).rotationTimer()->interval(), 10000);
 }
@@ -299,6 +312,49 @@ void DashboardScreenTest::dotSelectsItemAtOnce() {
 
     screen->selectDot(9); // out of range: ignored
     QCOMPARE(screen->currentIndex, 3);
+}
+
+// The dots, the slide's button and, in announcement mode, the pills are reached by Tab; while
+// one of them has the focus the rotation waits, so the control is not taken away under it.
+void DashboardScreenTest::carouselWaitsWhileItHasTheFocus() {
+    auto screen = makeScreen(30);
+    QVERIFY((*api_)->failDashboard(QStringLiteral("Exception: Servicio web no disponible.")));
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    const QList<QWidget*> chain = tabChain(screen.get());
+    for (DashboardDot* dot : screen->dots())
+        QVERIFY(chain.contains(dot));
+    auto* slide = qobject_cast<SlideContent*>(screen->itemSwitcher()->current());
+    QVERIFY(chain.contains(slide->actionButton()));
+
+    screen->dots()[3]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(screen->dots()[3], Qt::Key_Space);
+    QCOMPARE(screen->currentIndex, 3);
+    QVERIFY(!screen->rotationTimer()->isActive());
+    QTest::qWait(150); // five periods
+    QCOMPARE(screen->currentIndex, 3);
+
+    // The focus on the slide's own button holds the slide too.
+    QTRY_VERIFY(qobject_cast<SlideContent*>(screen->itemSwitcher()->current()));
+    QPointer<QPushButton> button =
+        qobject_cast<SlideContent*>(screen->itemSwitcher()->current())->actionButton();
+    button->setFocus(Qt::TabFocusReason);
+    QTest::qWait(150);
+    QCOMPARE(screen->currentIndex, 3);
+    QVERIFY(button && button->hasFocus());
+
+    // Away from the carousel, the rotation goes on.
+    screen->quickCards()[0]->setFocus(Qt::TabFocusReason);
+    QVERIFY(screen->rotationTimer()->isActive());
+    QTRY_VERIFY(screen->currentIndex != 3);
+
+    // Announcement mode: the pills are reached by Tab.
+    auto remote = makeScreen();
+    QVERIFY((*api_)->completeDashboard(announcements(2)));
+    QCOMPARE(tabChain(remote.get()).count(remote->statusPills()[0]), 1);
+    remote->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(remote.get()));
+    remote->statusPills()[1]->setFocus(Qt::TabFocusReason);
+    QVERIFY(!remote->rotationTimer()->isActive());
 }
 
 void DashboardScreenTest::quickCardsAndSlideButtonsOpenTheirModule() {

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void termsPageCoversWindowAndReturnsToHelp();
     void termsTextHasTenSections();
     void longLinesWrapRightOfBullet();
+    void guideScrollsByKeys();
 };
 
 void HelpScreenTest::cardsInOrder() {
@@ -108,6 +109,34 @@ void HelpScreenTest::longLinesWrapRightOfBullet() {
         wrapped = wrapped || line->height() > line->fontMetrics().height() * 1.5;
     }
     QVERIFY2(wrapped, "at this width some lines must wrap");
+}
+
+void HelpScreenTest::guideScrollsByKeys() {
+    HelpScreen help;
+    help.resize(560, 320);
+    help.show();
+    QVERIFY(QTest::qWaitForWindowActive(&help));
+    QScrollBar* bar = help.scrollArea()->verticalScrollBar();
+    QTRY_VERIFY2(bar->maximum() > bar->pageStep(), qPrintable(QString::number(bar->maximum())));
+    // Key, the control with the focus, then where the guide stands: top, bottom, or between.
+    QWidget* button = help.licenseButton();
+    QWidget* guide = help.scrollArea();
+    const struct {
+        Qt::Key key;
+        QWidget* focus;
+        int expected; // -1 top, 0 between, 1 bottom
+    } steps[] = {{Qt::Key_PageDown, button, 0}, {Qt::Key_End, button, 1},
+                 {Qt::Key_Up, guide, 0},        {Qt::Key_Home, guide, -1},
+                 {Qt::Key_Down, guide, 0},      {Qt::Key_PageUp, button, -1}};
+    for (const auto& step : steps) {
+        step.focus->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(step.focus, step.key);
+        const int at = bar->value() == 0 ? -1 : bar->value() == bar->maximum() ? 1 : 0;
+        QCOMPARE(at, step.expected);
+    }
+    // The guide itself is a Tab stop with a name.
+    QVERIFY(guide->focusPolicy() & Qt::TabFocus);
+    QCOMPARE(guide->accessibleName(), QStringLiteral("Guía rápida"));
 }
 
 QTEST_MAIN(HelpScreenTest)

@@ -1,3 +1,4 @@
+#include "app/qt_translations.h"
 #include "components/animated_switcher.h"
 #include "layout/app_shell.h"
 #include "screens/settings_screen.h"
@@ -5,9 +6,13 @@
 #include "support/fake_zorbel_api.h"
 #include "support/fakes.h"
 
+#include <QApplication>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 using namespace zorbel;
 
@@ -56,6 +61,7 @@ private Q_SLOTS:
     void openedFromTheShell();
     void captureHotkey_data();
     void captureHotkey();
+    void captureHotkeyKeepsOneWording();
     void captureHotkeyUnavailable();
 
 private:
@@ -104,6 +110,28 @@ void SettingsScreenTest::cardsAndResetForwardToTheSession() {
         QCOMPARE(values.value(keys[card]), picked);
         QCOMPARE(screen.folderCards()[card]->folderText(), picked);
     }
+    // The reset asks first: "Cancelar" (also Escape and Enter alone) keeps the four folders.
+    const auto answerReset = [](const QString& button) {
+        QTimer::singleShot(0, [button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            QVERIFY(box->text().contains(QStringLiteral("Capturas, PDF, Compress y QR")));
+            for (QAbstractButton* choice : box->buttons()) {
+                if (choice->text() == button)
+                    choice->click();
+            }
+        });
+    };
+    answerReset(QStringLiteral("Cancelar"));
+    QTest::mouseClick(screen.resetButton(), Qt::LeftButton);
+    QCOMPARE(values.value(AppSettingsService::qrKey), QStringLiteral("/data/3"));
+    QTimer::singleShot(0, [] {
+        if (QWidget* box = QApplication::activeModalWidget())
+            QTest::keyClick(box, Qt::Key_Return);
+    });
+    QTest::mouseClick(screen.resetButton(), Qt::LeftButton);
+    QCOMPARE(values.value(AppSettingsService::qrKey), QStringLiteral("/data/3"));
+    answerReset(QStringLiteral("Restablecer"));
     QTest::mouseClick(screen.resetButton(), Qt::LeftButton);
     QCOMPARE(values.value(AppSettingsService::qrKey),
              QStringLiteral("/home/ana/Pictures/ZorbelTools/QR"));
@@ -188,6 +216,29 @@ void SettingsScreenTest::captureHotkey() {
     QCOMPARE(hotkeyText(*hotkey.combination()), QStringLiteral("Ctrl+Shift+X"));
     QCOMPARE(card->editor()->keySequence().toString(QKeySequence::PortableText),
              QStringLiteral("Ctrl+Shift+X"));
+}
+
+// The recorder keeps the row's wording, whole, when the focus leaves it, even with Qt's own
+// texts in Spanish ("Control+Mayúsculas+X" otherwise, cut at the left).
+void SettingsScreenTest::captureHotkeyKeepsOneWording() {
+    QVERIFY(installQtSpanishTexts());
+    SettingsScreen screen;
+    screen.resize(900, 700);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    QKeySequenceEdit* editor = screen.hotkeyCard()->editor();
+    auto* line = editor->findChild<QLineEdit*>();
+    QVERIFY(line);
+    QTest::keyClick(editor, Qt::Key_K, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+    QTRY_COMPARE(screen.session().captureHotkey, QStringLiteral("Ctrl+Alt+Shift+K"));
+    editor->setFocus(Qt::TabFocusReason);
+    screen.hotkeyCard()->resetButton()->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    QCOMPARE(line->text(), QStringLiteral("Ctrl+Alt+Shift+K"));
+    QVERIFY(screen.hotkeyCard()->statusText().contains(line->text()));
+    QCOMPARE(line->cursorPosition(), 0); // the start in view
+    QVERIFY2(line->contentsRect().width() >= line->fontMetrics().horizontalAdvance(line->text()),
+             qPrintable(QString::number(line->width())));
 }
 
 void SettingsScreenTest::captureHotkeyUnavailable() {

@@ -8,6 +8,7 @@
 #include <QThreadPool>
 
 #include <atomic>
+#include <future>
 #include <stdexcept>
 
 using namespace zorbel;
@@ -152,16 +153,16 @@ void JobsTest::orderedLaneKeepsSubmissionOrder() {
 }
 
 void JobsTest::asyncGivesTheResultOrTheException() {
-    QFuture<int> answer = JobRunner::async(JobPool::fanout, [] { return 6 * 7; });
-    QCOMPARE(answer.result(), 42);
+    std::future<int> answer = JobRunner::async(JobPool::fanout, [] { return 6 * 7; });
+    QCOMPARE(answer.get(), 42);
 
     // The exception arrives as thrown, not wrapped, so describeFailure words it as usual.
-    QFuture<int> broken =
+    std::future<int> broken =
         JobRunner::async(JobPool::fanout, []() -> int { throw AppError(QStringLiteral("Roto.")); });
-    QVERIFY_THROWS_EXCEPTION(AppError, broken.result());
-    QFuture<void> brokenVoid =
+    QVERIFY_THROWS_EXCEPTION(AppError, broken.get());
+    std::future<void> brokenVoid =
         JobRunner::async(JobPool::cpu, [] { throw std::runtime_error("sin valor"); });
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, brokenVoid.waitForFinished());
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, brokenVoid.get());
 }
 
 void JobsTest::forEachCoversEveryIndexAndRethrows() {
@@ -203,7 +204,7 @@ void JobsTest::fanoutFromSaturatedCpuPoolFinishes() {
         JobRunner::run(
             JobPool::cpu, &context,
             [job] {
-                QFuture<int> piece = JobRunner::async(JobPool::fanout, [job] {
+                std::future<int> piece = JobRunner::async(JobPool::fanout, [job] {
                     QThread::msleep(5);
                     return job;
                 });
@@ -213,7 +214,7 @@ void JobsTest::fanoutFromSaturatedCpuPoolFinishes() {
                     const QMutexLocker locker(&lock);
                     ++more;
                 });
-                return piece.result() + more;
+                return piece.get() + more;
             },
             [&](int value) {
                 sum += value;

@@ -1,6 +1,7 @@
 #include "services/zorbel_api_protocol.h"
 #include "services/zorbel_api_service.h"
 #include "support/fakes.h"
+#include "support/time_scale.h"
 #include "support/zorbel_stand_in.h"
 
 #include <QBuffer>
@@ -69,7 +70,8 @@ Outcome fetch(Endpoint endpoint) {
     QObject context;
     Outcome out;
     start(endpoint, &context, out);
-    (void)QTest::qWaitFor([&out] { return out.done; }, 60000); // callers check out.done
+    (void)QTest::qWaitFor([&out] { return out.done; },
+                          zorbel::testing::scaledMs(60000)); // callers check out.done
     return out;
 }
 
@@ -545,7 +547,7 @@ void ZorbelApiServiceTest::unconfiguredFailsAtOnceAndSendsNothing() {
         Outcome out;
         start(endpoint, &context, out);
         QVERIFY(!out.done); // never inside the call
-        QVERIFY(QTest::qWaitFor([&out] { return out.done; }, 60000));
+        QVERIFY(QTest::qWaitFor([&out] { return out.done; }, zorbel::testing::scaledMs(60000)));
         QVERIFY(!out.ok);
         QCOMPARE(out.text,
                  QStringLiteral("Exception: El servicio web de Zorbel no está configurado."));
@@ -635,7 +637,7 @@ void ZorbelApiServiceTest::pictures() {
         },
         [&](const QString&) { done = true; });
     QVERIFY(!done); // never inside the call
-    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(done, zorbel::testing::scaledMs(20000));
     QCOMPARE(!loaded.isNull(), loads);
     if (loads)
         QCOMPARE(loaded.size(), QSize(3, 2));

@@ -28,15 +28,15 @@ bool FakeUrlLauncher::openUrl(const QUrl& url) {
 
 bool FakeFileManager::showItem(const QString& path) {
     calls << QStringLiteral("show:") + path;
-    return true;
+    return starts;
 }
 bool FakeFileManager::openFile(const QString& path) {
     calls << QStringLiteral("file:") + path;
-    return true;
+    return starts;
 }
 bool FakeFileManager::openFolder(const QString& path) {
     calls << QStringLiteral("folder:") + path;
-    return true;
+    return starts;
 }
 
 void FakeWindowManager::maximize() {

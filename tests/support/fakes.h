@@ -38,7 +38,8 @@ public:
     bool showItem(const QString& path) override;
     bool openFile(const QString& path) override;
     bool openFolder(const QString& path) override;
-    QStringList calls; // "show:PATH", "file:PATH", "folder:PATH"
+    QStringList calls;  // "show:PATH", "file:PATH", "folder:PATH"
+    bool starts = true; // false: as if no file manager could be started
 };
 
 class FakeFileDialogs final : public FileDialogs {

@@ -1,6 +1,9 @@
 #include "support/image_fixtures.h"
 
+#include "support/time_scale.h"
+
 #include "imaging/codec.h"
+#include "support/host_tools.h"
 
 #include <QFile>
 #include <QImage>
@@ -42,10 +45,21 @@ bool writeTestPng(const QString& path, int width, int height) {
 }
 
 ToolRun runTool(const QString& program, const QStringList& args, int timeoutMs) {
+    ToolRun run;
+#ifdef Q_OS_WIN
+    if (isHostProgram(program)) {
+        const HostToolRun host = runHostTool(program, args, {}, scaledMs(timeoutMs));
+        if (host.finished)
+            run.exitCode = host.exitCode;
+        run.out = host.out;
+        run.err = host.err;
+        return run;
+    }
+#endif
     QProcess process;
     process.start(program, args);
-    ToolRun run;
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit) {
+    if (!process.waitForFinished(scaledMs(timeoutMs)) ||
+        process.exitStatus() != QProcess::NormalExit) {
         process.kill();
         process.waitForFinished();
         run.err = process.readAllStandardError();

@@ -3,6 +3,7 @@
 #include "support/image_fixtures.h"
 
 #include "modules/pdf/pdf_session.h"
+#include "support/time_scale.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -51,6 +52,7 @@ QByteArray makeTestPdf(const QList<TestPdfPage>& pages) {
     QList<int> pageIds;
     int fieldId = 0;
     int next = 4;
+    QList<QPair<int, int>> goTos; // link object, page index it leads to
     for (int i = 0; i < pages.size(); ++i) {
         const TestPdfPage& page = pages[i];
         const int pageId = next++;
@@ -71,6 +73,11 @@ QByteArray makeTestPdf(const QList<TestPdfPage>& pages) {
             extra << qMakePair(id, QByteArray("<< /Type /Annot /Subtype /Link /Rect [10 10 90 40] "
                                               "/Border [0 0 0] /A << /S /URI /URI "
                                               "(https://example.org/zorbel) >> >>"));
+        }
+        if (page.goTo > 0) {
+            const int id = next++;
+            annots << id;
+            goTos << qMakePair(id, page.goTo - 1);
         }
         if (page.field) {
             fieldId = next++;
@@ -105,6 +112,10 @@ QByteArray makeTestPdf(const QList<TestPdfPage>& pages) {
         for (const auto& [id, body] : extra)
             objects[id - 1] = body;
     }
+    for (const auto& [id, target] : goTos)
+        objects[id - 1] = "<< /Type /Annot /Subtype /Link /Rect [100 10 190 40] /Border [0 0 0] "
+                          "/Dest [" +
+                          QByteArray::number(pageIds.value(target)) + " 0 R /Fit] >>";
     QByteArray kids;
     for (int id : pageIds)
         kids += QByteArray::number(id) + " 0 R ";
@@ -194,7 +205,12 @@ QString pdfPageSize(const QString& path, int page) {
     const auto match =
         QRegularExpression(QStringLiteral("Page\\s+%1 size:\\s+([0-9.]+ x [0-9.]+ pts)").arg(page))
             .match(pdfInfo(path, page));
-    return match.hasMatch() ? match.captured(1) : QString();
+    if (match.hasMatch())
+        return match.captured(1);
+    const QString why =
+        QStringLiteral("pdfinfo gives no size for page %1 of %2").arg(page).arg(path);
+    QTest::qFail(qPrintable(why), __FILE__, __LINE__);
+    return why;
 }
 
 int pdfPageRotation(const QString& path, int page) {
@@ -211,10 +227,14 @@ QByteArray renderPdfPage(const QString& path, int page, int dpi) {
                 {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
                  QString::number(page), QStringLiteral("-l"), QString::number(page),
                  QStringLiteral("-singlefile"), QStringLiteral("-png"), path, base});
-    if (run.exitCode != 0)
-        return {};
     QFile file(base + QStringLiteral(".png"));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (run.exitCode == 0 && file.open(QIODevice::ReadOnly) && file.size() > 0)
+        return file.readAll();
+    // A failed render fails the test, and never equals another one.
+    const QByteArray why = "pdftoppm could not render page " + QByteArray::number(page) + " of " +
+                           path.toUtf8() + ": " + run.err;
+    QTest::qFail(why.constData(), __FILE__, __LINE__);
+    return why;
 }
 
 bool qpdfCheckClean(const QString& path) {
@@ -223,7 +243,7 @@ bool qpdfCheckClean(const QString& path) {
 }
 
 bool waitIdle(const PdfSession& session) {
-    return QTest::qWaitFor([&] { return !session.busy; }, 30000);
+    return QTest::qWaitFor([&] { return !session.busy; }, zorbel::testing::scaledMs(30000));
 }
 
 } // namespace zorbel::testing

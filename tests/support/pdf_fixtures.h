@@ -19,6 +19,7 @@ struct TestPdfPage {
     int rotate = 0;
     bool link = false;  // a link annotation to https://example.org/zorbel
     bool field = false; // a text form field "nombre" holding "Ana"
+    int goTo = 0;       // a link to this page (1-based) of the same document; 0 for none
 };
 
 // A small PDF with these pages. Fonts and the inherited page attributes live on the page tree.
@@ -36,10 +37,11 @@ bool waitIdle(const PdfSession& session);
 
 // Page count, or -1, as pdfinfo reports it.
 int pdfPageCount(const QString& path);
-// "W x H pts" size and rotation of page `page` (1-based) as pdfinfo reports them.
+// "W x H pts" size and rotation of page `page` (1-based) as pdfinfo reports them (a page
+// without a size fails the current test).
 QString pdfPageSize(const QString& path, int page);
 int pdfPageRotation(const QString& path, int page);
-// A PNG render of one page at 20 dpi (pdftoppm), or empty on failure.
+// A PNG render of one page at 20 dpi (pdftoppm); a failure fails the current test.
 QByteArray renderPdfPage(const QString& path, int page, int dpi = 20);
 // Whether `qpdf --check` finds the file clean (exit code 0, no warnings).
 bool qpdfCheckClean(const QString& path);

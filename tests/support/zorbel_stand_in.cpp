@@ -1,4 +1,5 @@
 #include "support/zorbel_stand_in.h"
+#include "support/time_scale.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +43,7 @@ ZorbelStandIn::ZorbelStandIn(const QString& scriptPath) : secret_(makeSecret()) 
 ZorbelStandIn::~ZorbelStandIn() {
     if (process_.state() != QProcess::NotRunning) {
         process_.closeWriteChannel(); // the stand-in ends when its input closes
-        if (!process_.waitForFinished(5000)) {
+        if (!process_.waitForFinished(zorbel::testing::scaledMs(5000))) {
             process_.kill();
             process_.waitForFinished();
         }

@@ -12,10 +12,12 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPen>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -28,7 +30,10 @@ namespace zorbel {
 
 namespace {
 
+const QString failureText = QStringLiteral("No se pudo mostrar la imagen.");
 constexpr qreal maxZoom = 16.0;
+// One press of + or −.
+constexpr qreal keyZoomStep = 1.25;
 constexpr qreal minZoomOfFit = 0.25;
 
 // Upright pixels of the first frame, or a null image when there is nothing to show.
@@ -68,6 +73,9 @@ struct ZoomPanView::Preview {
 
 ZoomPanView::ZoomPanView(QWidget* parent) : QGraphicsView(parent) {
     setScene(new QGraphicsScene(this));
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleDescription(
+        QStringLiteral("+ y − acercan y alejan, 0 ajusta a la vista, las flechas desplazan."));
     setDragMode(QGraphicsView::ScrollHandDrag);
     setTransformationAnchor(QGraphicsView::NoAnchor);
     setResizeAnchor(QGraphicsView::AnchorViewCenter);
@@ -155,6 +163,14 @@ void ZoomPanView::showFailure() {
     item_ = nullptr;
     failed_ = true;
     imageSize_ = shownSize_ = QSize();
+    // The message is painted: readers get it as the view's description.
+    const QString& failure = failureText;
+    for (QWidget* described : {static_cast<QWidget*>(this), viewport()}) {
+        const QString before = described->accessibleDescription();
+        if (!before.contains(failure))
+            described->setAccessibleDescription(
+                before.isEmpty() ? failure : before + QStringLiteral(" • ") + failure);
+    }
     viewport()->update();
     Q_EMIT loaded();
 }
@@ -224,6 +240,49 @@ void ZoomPanView::wheelEvent(QWheelEvent* event) {
     event->accept();
 }
 
+void ZoomPanView::fitToView() {
+    fitted_ = true;
+    fit();
+}
+
+void ZoomPanView::panBy(int dx, int dy) {
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + dx);
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + dy);
+}
+
+void ZoomPanView::keyPressEvent(QKeyEvent* event) {
+    const QPointF middle = QRectF(viewport()->rect()).center();
+    const int step = std::max(24, std::min(viewport()->width(), viewport()->height()) / 8);
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        zoomBy(keyZoomStep, middle);
+        break;
+    case Qt::Key_Minus:
+        zoomBy(1 / keyZoomStep, middle);
+        break;
+    case Qt::Key_0:
+        fitToView();
+        break;
+    case Qt::Key_Left:
+        panBy(-step, 0);
+        break;
+    case Qt::Key_Right:
+        panBy(step, 0);
+        break;
+    case Qt::Key_Up:
+        panBy(0, -step);
+        break;
+    case Qt::Key_Down:
+        panBy(0, step);
+        break;
+    default:
+        QGraphicsView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
 void ZoomPanView::resizeEvent(QResizeEvent* event) {
     QGraphicsView::resizeEvent(event);
     if (fitted_)
@@ -239,7 +298,7 @@ void ZoomPanView::drawForeground(QPainter* painter, const QRectF&) {
     const QRect area = viewport()->rect();
     if (failed_) {
         painter->setPen(theme::color(theme::mutedText));
-        painter->drawText(area, Qt::AlignCenter, QStringLiteral("No se pudo mostrar la imagen."));
+        painter->drawText(area, Qt::AlignCenter, failureText);
     } else {
         constexpr int diameter = 28;
         const QRect arc(area.center().x() - diameter / 2, area.center().y() - diameter, diameter,
@@ -267,7 +326,9 @@ CompareDialog::CompareDialog(const QString& originalPath, const CompressResult& 
     title_ =
         makeLabel(QStringLiteral("Comparar • ") + result.name, theme::white, 20, QFont::Bold, this);
     top->addWidget(title_, 1);
-    closeButton_ = makeIconButton(QStringLiteral("close"), {}, this, 22, theme::white);
+    setWindowTitle(title_->text()); // the dialog's name for screen readers
+    closeButton_ =
+        makeIconButton(QStringLiteral("close"), QStringLiteral("Cerrar"), this, 22, theme::white);
     connect(closeButton_, &QToolButton::clicked, this, &QDialog::reject);
     top->addWidget(closeButton_);
     layout->addLayout(top);
@@ -285,6 +346,12 @@ CompareDialog::CompareDialog(const QString& originalPath, const CompressResult& 
                               compressedView_, &compressedSubtitle_),
                      1);
     layout->addLayout(panes, 1);
+
+    originalView_->setAccessibleName(QStringLiteral("Original"));
+    compressedView_->setAccessibleName(QStringLiteral("Comprimida"));
+    // The keys act on the image that has the focus, the original first.
+    originalView_->setFocus(Qt::OtherFocusReason);
+    setFocusProxy(originalView_);
 
     originalView_->loadFile(originalPath);
     compressedView_->loadFile(result.outputPath);
@@ -305,6 +372,10 @@ QWidget* CompareDialog::makePane(const QString& title, const QString& subtitle, 
     column->addWidget(*subtitleLabel);
     column->addSpacing(6);
     view->setParent(pane);
+    for (QWidget* named : {static_cast<QWidget*>(view), view->viewport()}) {
+        named->setAccessibleName(title);
+        named->setAccessibleDescription(subtitle);
+    }
     column->addWidget(view, 1);
     return pane;
 }

@@ -14,7 +14,8 @@ class QToolButton;
 
 namespace zorbel {
 
-// One image that the user zooms with the wheel and pans by dragging. It starts fitted to the
+// One image that the user zooms with the wheel or + and −, pans by dragging or with the arrows,
+// and fits again with 0. It starts fitted to the
 // view; the zoom stays between a quarter of the fitted scale and 16× the image's pixels.
 // The image is decoded off the user-interface thread, in two steps: a reduced decode sized for
 // the view first (a JPEG scaled by its decoder to 1/2, 1/4 or 1/8, a small part of a full
@@ -43,6 +44,10 @@ public:
     qreal zoom() const;
     // Multiplies the zoom by `factor` around the view point `anchor`, within the limits.
     void zoomBy(qreal factor, const QPointF& anchor);
+    // Back to the fitted scale, centred; it then follows the view's size again.
+    void fitToView();
+    // Scrolls the image by view pixels.
+    void panBy(int dx, int dy);
 
 Q_SIGNALS:
     // The first picture is in (or the file failed); `fullResolutionLoaded` follows when the
@@ -52,6 +57,7 @@ Q_SIGNALS:
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
 

@@ -1,5 +1,6 @@
 #include "modules/compress/compress_screen.h"
 
+#include "components/accessibility.h"
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/drop_zone.h"
@@ -30,9 +31,13 @@ const char* const modeLabels[3] = {"Alta calidad", "Equilibrado", "Máxima compr
 
 } // namespace
 
-CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
+CompressScreen::CompressScreen(QWidget* parent) : CompressScreen(*new CompressSession, parent) {
+    session_->setParent(this);
+}
+
+CompressScreen::CompressScreen(CompressSession& session, QWidget* parent)
+    : QWidget(parent), session_(&session) {
     setObjectName(QStringLiteral("compressScreen"));
-    session_ = new CompressSession(this);
     session_->setDialogParent(this);
     QVBoxLayout* layout = makeToolPage(this, programHeaderIcon(), QStringLiteral("Zorbel Compress"),
                                        QStringLiteral("Compresión de imágenes offline"));
@@ -43,9 +48,11 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     column->setContentsMargins(16, 18, 16, 18);
     column->setSpacing(10);
     // The heading, with the "Conservar original si crece" chip at its right: the mode row has
-    // no room left for it on the restored window.
-    auto* headingRow = new QHBoxLayout;
+    // no room left for it on the restored window. On narrow windows the chip goes under the
+    // heading (see resizeEvent).
+    auto* headingRow = new QBoxLayout(QBoxLayout::LeftToRight);
     headingRow->setSpacing(12);
+    headingRow_ = headingRow;
     auto* headingText = new QVBoxLayout;
     headingText->setSpacing(10);
     headingText->addWidget(
@@ -125,9 +132,9 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
     listColumn->setSpacing(6);
     list_ = new FileListCard(QStringLiteral("No hay imágenes seleccionadas"), theme::mutedText,
                              true, 0, listArea);
-    // The list takes the height the rest leaves, never less than its minimum, whatever its rows
-    // would like: more rows scroll inside it instead of pushing the status line off the page.
-    list_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    // The list takes the height the rest leaves, never less than its minimum (see
+    // FileListCard::sizeHint): more rows scroll inside it instead of pushing the status line off
+    // the page.
     listColumn->addWidget(list_, 1);
     totalsLine_ = new ElidedLabel({}, 1, theme::mutedText, 13, QFont::DemiBold, listArea);
     totalsLine_->setVisible(false);
@@ -145,6 +152,22 @@ CompressScreen::CompressScreen(QWidget* parent) : QWidget(parent) {
 }
 
 CompressScreen::~CompressScreen() = default;
+
+void CompressScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The heading's text keeps this much beside the chip, or the chip goes under it.
+    constexpr int headingTextWidth = 280;
+    constexpr int cardAndPageMargins = 2 * 16 + 2 * 28;
+    const int sideBySide = headingTextWidth + headingRow_->spacing() +
+                           keepOriginalChip_->sizeHint().width() + cardAndPageMargins;
+    const auto direction = width() < sideBySide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (headingRow_->direction() != direction) {
+        headingRow_->setDirection(direction);
+        headingRow_->setAlignment(keepOriginalChip_, direction == QBoxLayout::LeftToRight
+                                                         ? Qt::AlignTop | Qt::AlignRight
+                                                         : Qt::AlignLeft);
+    }
+}
 
 QPushButton* CompressScreen::openOutputButton() const {
     return statusLine_->openButton();
@@ -174,6 +197,7 @@ void CompressScreen::refresh() {
     dropZone_->setClickable(!busy);
     for (int i = 0; i < 3; ++i) {
         setButtonFilled(modeButtons_[i], CompressMode(i) == session.mode);
+        setAccessibleChoice(modeButtons_[i], CompressMode(i) == session.mode);
         modeButtons_[i]->setEnabled(!busy);
     }
     smartChip_->setChecked(session.smart);
@@ -239,6 +263,7 @@ QWidget* CompressScreen::makeRow(int index, QWidget* parent) {
         row.compare =
             makeIconButton(QStringLiteral("compare"), QStringLiteral("Comparar"), row.widget);
         row.compare->setEnabled(result.ok);
+        row.compare->setAccessibleDescription(fileNameOf(path));
         connect(row.compare, &QToolButton::clicked, this,
                 [this, index] { showCompareDialog(index); });
         fileRow->addTrailing(row.compare);
@@ -252,6 +277,7 @@ QWidget* CompressScreen::makeRow(int index, QWidget* parent) {
     } else {
         row.subtitle->setText(path);
         row.remove = makeIconButton(QStringLiteral("close"), QStringLiteral("Quitar"), row.widget);
+        row.remove->setAccessibleDescription(fileNameOf(path));
         connect(row.remove, &QToolButton::clicked, this,
                 [this, index] { session_->removeImage(index); });
         fileRow->addTrailing(row.remove);

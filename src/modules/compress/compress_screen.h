@@ -11,6 +11,7 @@
 
 #include <vector>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -31,6 +32,9 @@ class ToggleChip;
 class CompressScreen : public QWidget {
     Q_OBJECT
 public:
+    // Over `session`, which outlives the screen (the shell keeps one for the whole run).
+    explicit CompressScreen(CompressSession& session, QWidget* parent = nullptr);
+    // Over a session of its own.
     explicit CompressScreen(QWidget* parent = nullptr);
     ~CompressScreen() override;
 
@@ -64,7 +68,11 @@ public:
     QToolButton* rowCompareButton(int row) const { return rows_[size_t(row)].compare; }
     QLabel* rowStatusIcon(int row) const { return rows_[size_t(row)].statusIcon; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    QBoxLayout* headingRow_ = nullptr;
     struct Row {
         QWidget* widget = nullptr;
         ElidedLabel* subtitle = nullptr;

@@ -2,6 +2,7 @@
 
 #include "models/app_error.h"
 #include "modules/compress/compress_batch.h"
+#include "platform/file_manager.h"
 #include "platform/platform.h"
 #include "services/app_settings_service.h"
 
@@ -133,10 +134,14 @@ void CompressSession::chooseOutputFolder() {
 void CompressSession::openOutputFolder() {
     if (isBlank(outputFolder))
         return;
+    bool opened = false;
     try {
-        Platform::fileManager().openFolder(outputFolder);
+        opened = Platform::fileManager().openFolder(outputFolder);
     } catch (const AppError&) {
-        // A file manager that cannot be started is not reported.
+    }
+    if (!opened) {
+        status = fileManagerFailedText(outputFolder);
+        Q_EMIT changed();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "modules/pdf/merge_row_widget.h"
 
+#include "components/accessibility.h"
 #include "components/buttons.h"
 #include "components/elided_label.h"
 #include "platform/fonts.h"
@@ -12,6 +13,7 @@
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -27,7 +29,12 @@ const QString MergeRow::mimeType = QStringLiteral("application/x-zorbel-merge-ro
 
 MergeRow::MergeRow(int index, QWidget* parent) : QWidget(parent), index_(index) {
     setAcceptDrops(true);
+    // A stop of its own for the keyboard: Alt+Up and Alt+Down move it, Enter or Space selects it.
+    setFocusPolicy(Qt::StrongFocus);
+    setAccessibleDescription(QStringLiteral("Alt+Arriba y Alt+Abajo cambian su posición."));
     setCursor(Qt::PointingHandCursor);
+    markListItem(this);
+    setAccessibleSelected(this, false);
     auto* line = new QHBoxLayout(this);
     line->setContentsMargins(10, 8, 8, 8);
     line->setSpacing(10);
@@ -36,6 +43,7 @@ MergeRow::MergeRow(int index, QWidget* parent) : QWidget(parent), index_(index) 
     handle_->setAlignment(Qt::AlignCenter);
     handle_->setCursor(Qt::OpenHandCursor);
     handle_->setToolTip(QStringLiteral("Arrastra para ordenar"));
+    markDecorative(handle_);
     line->addWidget(handle_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -56,6 +64,7 @@ void MergeRow::setSelected(bool selected) {
     if (selected_ == selected)
         return;
     selected_ = selected;
+    setAccessibleSelected(this, selected);
     update();
 }
 
@@ -154,6 +163,25 @@ void MergeRow::mouseReleaseEvent(QMouseEvent* event) {
         Q_EMIT selectRequested(index_);
     pressed_ = false;
     QWidget::mouseReleaseEvent(event);
+}
+
+void MergeRow::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((key == Qt::Key_Up || key == Qt::Key_Down) && modifiers == Qt::AltModifier) {
+        const int to = index_ + (key == Qt::Key_Up ? -1 : 1);
+        if (to >= 0)
+            Q_EMIT moveRequested(index_, to);
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) &&
+        modifiers == Qt::NoModifier) {
+        Q_EMIT selectRequested(index_);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void MergeRow::startDrag() {

@@ -13,7 +13,8 @@ class ElidedLabel;
 // One row of the merge list: drag handle, name, pages and size, and "Quitar". It knows no
 // screen and no session: what the user does with it leaves as signals carrying its position.
 // Dragging the handle carries the row's position as `mimeType`; a row takes a dropped position
-// and asks for that entry to move onto it. A click selects the row.
+// and asks for that entry to move onto it. A click selects the row; from the keyboard, Enter or
+// Space selects it and Alt+Up / Alt+Down ask to move it one place.
 class MergeRow : public QWidget {
     Q_OBJECT
 public:
@@ -55,6 +56,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;

@@ -1,4 +1,5 @@
 #include "modules/pdf/pdf_document.h"
+#include "modules/pdf/pdf_image_writer.h"
 
 #include "models/app_error.h"
 #include "models/file_text.h"
@@ -6,23 +7,28 @@
 #include "services/jobs.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/InputSource.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
+#include <map>
 #include <new>
+#include <optional>
 #include <set>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace zorbel::pdf {
@@ -44,57 +50,274 @@ AppError memoryError() {
     return AppError(QStringLiteral("No hay memoria suficiente para procesar el documento."));
 }
 
-// Passes the writer's output on to a file in pieces of a megabyte: the writer hands over many
-// small pieces, each of which would otherwise be a call into the system. The library catches
-// what its output throws while it copies stream data and goes on without that data, so the
-// first failure is kept here instead, the rest of the output is dropped, and the failure is
-// thrown again once the writer is done.
-class FilePipeline final : public Pipeline {
+// Passes stream data on to `write`, counting it. The library catches what its output throws
+// and goes on without the data, so the first failure (a full disk, no memory) is kept here,
+// the rest of the data is dropped, and the failure is thrown again once the library is done.
+class CountingPipeline final : public Pipeline {
 public:
-    explicit FilePipeline(AtomicFileWriter& file) : Pipeline("file", nullptr), file_(file) {
-        pending_.reserve(capacity);
-    }
+    explicit CountingPipeline(std::function<void(const char*, size_t)> write)
+        : Pipeline("stream data", nullptr), write_(std::move(write)) {}
     void write(unsigned char const* data, size_t length) override {
         if (failure_)
             return;
         try {
-            const auto* bytes = reinterpret_cast<const char*>(data);
-            if (pending_.size() + qsizetype(length) > capacity)
-                flush();
-            if (qsizetype(length) >= capacity)
-                file_.write(bytes, qint64(length));
-            else
-                pending_.append(bytes, qsizetype(length));
+            write_(reinterpret_cast<const char*>(data), length);
+            count_ += qint64(length);
         } catch (...) {
             failure_ = std::current_exception();
         }
     }
-    void finish() override {
-        if (failure_)
-            return;
-        try {
-            flush();
-        } catch (...) {
-            failure_ = std::current_exception();
-        }
-    }
+    void finish() override {}
+    qint64 count() const { return count_; }
     void rethrowFailure() const {
         if (failure_)
             std::rethrow_exception(failure_);
     }
 
 private:
-    static constexpr qsizetype capacity = 1 << 20;
+    std::function<void(const char*, size_t)> write_;
+    qint64 count_ = 0;
+    std::exception_ptr failure_;
+};
+
+// Writes a PDF file in rounds, each round some pages of one document with every object they
+// reach that is not written yet; pages of several documents go into one file this way, and a
+// document can be let go once its round is over. The file's page tree is written last, with
+// the catalog. Objects are numbered in the file as they are first referred to, without gaps
+// (1 is the page tree, 2 the catalog); stream data goes out as it is stored, nothing decoded
+// or recompressed.
+class ObjectWriter {
+public:
+    explicit ObjectWriter(AtomicFileWriter& file) : file_(file), offsets_(2, 0) {
+        // The binary comment marks the file as binary for programs that guess; the version is
+        // set once every page is known.
+        out_ = "%PDF-1.3\n%\xBF\xF7\xA2\xFE\n";
+    }
+
+    AtomicFileWriter& file() const { return file_; }
+
+    // Appends `pages` of `document` to the file's pages, in order, and writes them with what
+    // they reach, except the objects in `kept` (written in the last round: they may still
+    // change). Page tree nodes are not followed, and pages of the document not in `pages` nor
+    // written before are left out (a link to one leads nowhere).
+    void writeRound(QPDF& document, const std::vector<QPDFObjectHandle>& pages,
+                    const std::set<QPDFObjGen>& kept = {}) {
+        round_ = &numbering(document);
+        kept_ = &kept;
+        pagesOfRound_.clear();
+        for (const QPDFObjectHandle& page : pages)
+            pagesOfRound_.insert(page.getObjGen());
+        for (const QPDFObjectHandle& page : pages)
+            pageNumbers_.push_back(numberOf(page));
+        drain();
+        pagesOfRound_.clear();
+        kept_ = nullptr;
+    }
+
+    // Frees what was kept for `document`, whose objects are no longer referred to.
+    void forget(const QPDF& document) { numbers_.erase(&document); }
+
+    // The last round: the catalog `root` of `document` with what it reaches (its page tree
+    // replaced by the file's one), what was kept back before, the table and the trailer.
+    // `version` goes into the header.
+    void finish(QPDF& document, QPDFObjectHandle root, const std::string& version) {
+        round_ = &numbering(document);
+        for (QPDFObjectHandle& object : deferred_) {
+            if (offsets_[size_t(numberOf(object) - 1)] == 0)
+                pending_.push_back(object);
+        }
+        deferred_.clear();
+        offsets_[catalogNumber - 1] = position();
+        out_ += "2 0 obj\n";
+        appendDictionary(root, -1, "/Pages");
+        out_ += "\nendobj\n";
+        drain();
+        offsets_[pagesNumber - 1] = position();
+        out_ += "1 0 obj\n<< /Type /Pages /Kids [";
+        for (qint64 page : pageNumbers_) {
+            out_ += ' ';
+            out_ += std::to_string(page);
+            out_ += " 0 R";
+        }
+        out_ += " ] /Count " + std::to_string(pageNumbers_.size()) + " >>\nendobj\n";
+        flush();
+        file_.write(pdfFileEnd(offsets_, catalogNumber, file_.size(), qint64(pageNumbers_.size())));
+        if (version.size() == 3)
+            file_.overwrite(5, QByteArray::fromStdString(version));
+    }
+
+private:
+    static constexpr size_t outCapacity = 1 << 20;
+    static constexpr qint64 pagesNumber = 1;
+    static constexpr qint64 catalogNumber = 2;
+
+    // File numbers by a document's object number, 0 for none.
+    std::vector<qint64>& numbering(const QPDF& document) { return numbers_[&document]; }
+
+    qint64 position() const { return file_.size() + qint64(out_.size()); }
 
     void flush() {
-        if (!pending_.isEmpty())
-            file_.write(pending_);
-        pending_.clear();
+        if (!out_.empty())
+            file_.write(out_.data(), qint64(out_.size()));
+        out_.clear();
+    }
+
+    // The number `object` (indirect, of this round's document) has in the file, given to it
+    // now if it has none; an object numbered now is written in this round, or kept back.
+    qint64 numberOf(const QPDFObjectHandle& object) {
+        std::vector<qint64>& numbers = *round_;
+        const size_t id = size_t(object.getObjectID());
+        if (id >= numbers.size())
+            numbers.resize(std::max(id + 1, numbers.size() * 2), 0);
+        if (numbers[id] == 0) {
+            offsets_.push_back(0);
+            numbers[id] = qint64(offsets_.size());
+            if (kept_ && kept_->count(object.getObjGen()))
+                deferred_.push_back(object);
+            else
+                pending_.push_back(object);
+        }
+        return numbers[id];
+    }
+
+    bool numbered(const QPDFObjectHandle& object) const {
+        const size_t id = size_t(object.getObjectID());
+        return id < round_->size() && (*round_)[id] != 0;
+    }
+
+    void drain() {
+        while (!pending_.empty()) {
+            QPDFObjectHandle object = std::move(pending_.back());
+            pending_.pop_back();
+            writeObject(object);
+        }
+    }
+
+    void writeObject(QPDFObjectHandle& object) {
+        const qint64 number = numberOf(object);
+        offsets_[size_t(number - 1)] = position();
+        out_ += std::to_string(number);
+        out_ += " 0 obj\n";
+        if (object.isStream()) {
+            // The data goes straight into the file as it is read, so no stream is held whole;
+            // its length, known only then, follows as an object of its own.
+            offsets_.push_back(0);
+            const qint64 lengthNumber = qint64(offsets_.size());
+            appendDictionary(object.getDict(), lengthNumber);
+            out_ += "\nstream\n";
+            CountingPipeline data([this](const char* bytes, size_t length) {
+                if (out_.size() + length > outCapacity)
+                    flush();
+                if (length >= outCapacity)
+                    file_.write(bytes, qint64(length));
+                else
+                    out_.append(bytes, length);
+            });
+            bool filtered = false;
+            const bool read = object.pipeStreamData(&data, &filtered, 0, qpdf_dl_none, true);
+            data.rethrowFailure();
+            if (!read)
+                throw std::runtime_error("stream data could not be read");
+            out_ += "\nendstream\nendobj\n";
+            offsets_[size_t(lengthNumber - 1)] = position();
+            out_ += std::to_string(lengthNumber) + " 0 obj\n" + std::to_string(data.count()) +
+                    "\nendobj\n";
+        } else if (pagesOfRound_.count(object.getObjGen())) {
+            appendDictionary(object, -1, "/Parent");
+            out_ += "\nendobj\n";
+        } else {
+            appendDirect(object);
+            out_ += "\nendobj\n";
+        }
+        if (out_.size() >= outCapacity)
+            flush();
+    }
+
+    // Whether a reference to `object`, not numbered yet, leads nowhere in the file: a null, a
+    // node of the page tree, or a page that is not one of this round's.
+    bool leadsNowhere(QPDFObjectHandle object) const {
+        if (object.isNull() || object.isPagesObject())
+            return true;
+        return object.isPageObject() && !pagesOfRound_.count(object.getObjGen());
+    }
+
+    // A value inside an object: a reference for an indirect one. One that leads nowhere is left
+    // out of a dictionary, as if absent, and is null in an array.
+    bool appendValue(QPDFObjectHandle value, bool inArray) {
+        if (!value.isIndirect()) {
+            if (!inArray && value.isNull())
+                return false;
+            appendDirect(value);
+            return true;
+        }
+        if (!numbered(value) && leadsNowhere(value)) {
+            if (inArray)
+                out_ += "null";
+            return inArray;
+        }
+        out_ += std::to_string(numberOf(value));
+        out_ += " 0 R";
+        return true;
+    }
+
+    void appendDirect(QPDFObjectHandle object) {
+        if (object.isArray()) {
+            out_ += '[';
+            for (const QPDFObjectHandle& item : object.aitems()) {
+                out_ += ' ';
+                appendValue(item, true);
+            }
+            out_ += " ]";
+        } else if (object.isDictionary()) {
+            appendDictionary(object, -1);
+        } else {
+            out_ += object.unparseResolved();
+        }
+    }
+
+    // `length`, when not negative, is the number of the object that replaces the dictionary's
+    // /Length; `treeKey` (/Parent of a page, /Pages of the catalog) is replaced by the file's
+    // page tree.
+    void appendDictionary(QPDFObjectHandle dictionary, qint64 length,
+                          std::string_view treeKey = {}) {
+        out_ += "<<";
+        for (const auto& [key, value] : dictionary.getDictAsMap()) {
+            if ((length >= 0 && key == "/Length") || key == treeKey)
+                continue;
+            const size_t before = out_.size();
+            out_ += ' ';
+            appendName(key);
+            out_ += ' ';
+            if (!appendValue(value, false))
+                out_.resize(before);
+        }
+        if (length >= 0)
+            out_ += " /Length " + std::to_string(length) + " 0 R";
+        if (!treeKey.empty()) {
+            out_ += ' ';
+            out_ += treeKey;
+            out_ += " 1 0 R";
+        }
+        out_ += " >>";
+    }
+
+    void appendName(const std::string& name) {
+        const bool plain = std::all_of(name.begin() + 1, name.end(), [](char c) {
+            return c > ' ' && c < '\x7f' && !std::strchr("#()<>[]{}/%", c);
+        });
+        out_ += plain ? name : QPDFObjectHandle::newName(name).unparse();
     }
 
     AtomicFileWriter& file_;
-    QByteArray pending_;
-    std::exception_ptr failure_;
+    std::string out_;             // written to the file in pieces of about a megabyte
+    std::vector<qint64> offsets_; // of file object n at n - 1; 0 until written
+    std::vector<qint64> pageNumbers_;
+    std::map<const QPDF*, std::vector<qint64>> numbers_;
+    std::vector<qint64>* round_ = nullptr;
+    std::set<QPDFObjGen> pagesOfRound_;
+    std::vector<QPDFObjectHandle> pending_;
+    std::vector<QPDFObjectHandle> deferred_; // kept back to the last round
+    const std::set<QPDFObjGen>* kept_ = nullptr;
 };
 
 // What the library reads a document through: a SourceFile, read in pieces into a small buffer
@@ -266,6 +489,7 @@ struct PdfSource::Impl {
     std::vector<QPDFObjectHandle> pages;
     bool hasForm = false;
     bool inheritedPushed = false;
+    bool trimPages = false; // pages share resources: a copied page takes only those it uses
     PDFVersion version;
     std::unique_ptr<QPDFAcroFormDocumentHelper> form; // built on the first copied page
 
@@ -402,8 +626,7 @@ void PdfSource::trimSharedResources() {
             if (shared)
                 break;
         }
-        if (shared)
-            QPDFPageDocumentHelper(d->qpdf).removeUnreferencedResources();
+        d->trimPages = shared;
     } catch (const std::bad_alloc&) {
         throw memoryError();
     } catch (const std::exception&) {
@@ -419,6 +642,8 @@ struct PdfBuilder::Impl {
     std::unique_ptr<QPDFAcroFormDocumentHelper> form;
     PDFVersion version{1, 3};
     std::vector<std::shared_ptr<SourceFile>> sources; // each once, in the order first used
+    std::optional<ObjectWriter> writer;
+    size_t pagesWritten = 0; // the first pages of the page list, already in the file
 
     // Throws what changed, if a source did; else `error`.
     [[noreturn]] void failWith(const AppError& error) const {
@@ -427,31 +652,89 @@ struct PdfBuilder::Impl {
         throw error;
     }
 
-    // Writes the document into `output`. A failure of the output itself (a full disk) is the
-    // one reported, whatever the library made of it.
-    void write(FilePipeline& output) {
+    // What the catalog holds that later pages may still change: the catalog, the page tree's
+    // root and the form with its resources, but not the pages and fields they list.
+    std::set<QPDFObjGen> keptObjects() {
+        std::set<QPDFObjGen> kept;
+        std::vector<QPDFObjectHandle> pending{qpdf.getRoot()};
+        const QPDFObjectHandle pagesRoot = qpdf.getRoot().getKey("/Pages");
+        const QPDFObjectHandle formRoot = qpdf.getRoot().getKey("/AcroForm");
+        while (!pending.empty()) {
+            QPDFObjectHandle object = pending.back();
+            pending.pop_back();
+            if (object.isIndirect() && !kept.insert(object.getObjGen()).second)
+                continue;
+            const auto follow = [&](QPDFObjectHandle child) {
+                if (child.isDictionary() || child.isArray() || child.isIndirect())
+                    pending.push_back(child);
+            };
+            if (object.isArray()) {
+                for (QPDFObjectHandle item : object.aitems())
+                    follow(item);
+            } else if (object.isDictionary()) {
+                for (auto& [key, value] : object.getDictAsMap()) {
+                    const bool listed = (key == "/Kids" && object.isSameObjectAs(pagesRoot)) ||
+                                        (key == "/Fields" && object.isSameObjectAs(formRoot));
+                    if (!listed) {
+                        follow(value);
+                    } else if (value.isIndirect()) {
+                        kept.insert(value.getObjGen());
+                    }
+                }
+            }
+        }
+        return kept;
+    }
+
+    // Runs `work`, which writes into the file: a failure of the file itself (a full disk) is
+    // the one reported, anything else the library throws means a source is damaged or changed.
+    template <typename Work> void writing(const Work& work) {
         try {
-            QPDFWriter writer(qpdf);
-            writer.setOutputPipeline(&output);
-            // Stream data goes out exactly as it came in: nothing decoded, nothing recompressed.
-            writer.setCompressStreams(false);
-            writer.setDecodeLevel(qpdf_dl_none);
-            writer.setMinimumPDFVersion(version);
-            writer.write();
-            output.finish();
+            work();
+        } catch (const AppError&) {
+            throw;
         } catch (const std::bad_alloc&) {
-            output.rethrowFailure();
             throw memoryError();
         } catch (const std::exception&) {
-            output.rethrowFailure();
             failWith(AppError(
                 QStringLiteral("No se pudo generar el PDF: uno de los documentos está dañado.")));
         }
-        try {
-            output.rethrowFailure();
-        } catch (const std::bad_alloc&) {
-            throw memoryError();
-        }
+    }
+
+    ObjectWriter& writerFor(AtomicFileWriter& file) {
+        if (!writer)
+            writer.emplace(file);
+        if (&writer->file() != &file)
+            throw std::logic_error("a document is written into one file");
+        return *writer;
+    }
+
+    void writeCopiedPages(AtomicFileWriter& file) {
+        writing([&] {
+            const std::vector<QPDFObjectHandle>& pages = qpdf.getAllPages();
+            const std::vector<QPDFObjectHandle> fresh(pages.begin() + qsizetype(pagesWritten),
+                                                      pages.end());
+            pagesWritten = pages.size();
+            writerFor(file).writeRound(qpdf, fresh, keptObjects());
+        });
+    }
+
+    void write(AtomicFileWriter& file) {
+        writeCopiedPages(file);
+        writing([&] {
+            ObjectWriter& out = writerFor(file);
+            std::string number;
+            int extensionLevel = 0;
+            version.getVersion(number, extensionLevel);
+            QPDFObjectHandle root = qpdf.getRoot();
+            if (extensionLevel > 0 && !root.hasKey("/Extensions")) {
+                root.replaceKey("/Extensions",
+                                QPDFObjectHandle::parse("<< /ADBE << /BaseVersion /" + number +
+                                                        " /ExtensionLevel " +
+                                                        std::to_string(extensionLevel) + " >> >>"));
+            }
+            out.finish(qpdf, root, number);
+        });
     }
 };
 
@@ -468,10 +751,6 @@ void PdfBuilder::releaseInBackground(PdfBuilder&& builder) {
     disposeLater(std::move(builder.d));
 }
 
-qint64 PdfBuilder::pageCount() const {
-    return qint64(d->qpdf.getAllPages().size());
-}
-
 void PdfBuilder::copyPage(PdfSource& source, qint64 index) {
     if (index < 0 || index >= source.pageCount())
         throw AppError(
@@ -482,6 +761,17 @@ void PdfBuilder::copyPage(PdfSource& source, qint64 index) {
             d->sources.push_back(from.file);
         from.pushInherited();
         const QPDFObjectHandle page = from.pages[size_t(index)];
+        if (from.trimPages) {
+            // The page's resource dictionaries become its own, without what it does not draw
+            // with; those of other pages are left alone.
+            try {
+                QPDFPageObjectHelper(page).removeUnreferencedResources();
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception&) {
+                // A page whose content cannot be read keeps all its resources.
+            }
+        }
         // The page object itself goes into this page tree, as a foreign copy: its boxes and
         // rotation stay exactly as the source displays them.
         d->qpdf.addPage(page, false);
@@ -525,9 +815,33 @@ Placement fitOnA4(double shownWidth, double shownHeight) {
     return placement;
 }
 
+void PdfBuilder::writeCopiedPages(AtomicFileWriter& file) {
+    d->writeCopiedPages(file);
+}
+
+void PdfBuilder::appendAllPages(PdfSource& source, AtomicFileWriter& file) {
+    PdfSource::Impl& from = *source.d;
+    if (from.hasForm) {
+        // The form's fields are merged into this document's form, which copying does.
+        for (qint64 page = 0; page < source.pageCount(); ++page)
+            copyPage(source, page);
+        writeCopiedPages(file);
+        return;
+    }
+    d->writing([&] {
+        if (std::find(d->sources.begin(), d->sources.end(), from.file) == d->sources.end())
+            d->sources.push_back(from.file);
+        from.pushInherited();
+        if (d->version < from.version)
+            d->version = from.version;
+        ObjectWriter& out = d->writerFor(file);
+        const auto forget = qScopeGuard([&] { out.forget(from.qpdf); });
+        out.writeRound(from.qpdf, from.pages);
+    });
+}
+
 void PdfBuilder::write(AtomicFileWriter& file) {
-    FilePipeline output(file);
-    d->write(output);
+    d->write(file);
 }
 
 void PdfBuilder::checkSourcesUnchanged() const {

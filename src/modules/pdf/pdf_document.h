@@ -43,9 +43,9 @@ public:
     // share small values with their source, and taking one apart touches them.
     static void releaseInBackground(PdfSource&& source);
 
-    // Removes from each page's resources what its content does not use, when pages share
-    // resource dictionaries; otherwise leaves the document alone (the check is cheap). After
-    // it, a copied page carries only the resources it draws with.
+    // When pages share resource dictionaries, makes each page copied from here on carry only
+    // the resources its content draws with (its own dictionaries are trimmed as it is copied);
+    // otherwise leaves the document alone. The check is cheap.
     void trimSharedResources();
 
     // Reads now, on the calling thread, everything copyPage will need from this document (the
@@ -90,7 +90,8 @@ struct Placement {
 };
 Placement fitOnA4(double shownWidth, double shownHeight);
 
-// A new document, built page by page and written once.
+// A new document, built page by page and written into one file, all at once or in rounds (so
+// that the pages of a long merge need not all be held).
 class PdfBuilder {
 public:
     PdfBuilder();
@@ -104,10 +105,17 @@ public:
     // Links to pages that are not copied before them lead nowhere.
     void copyPage(PdfSource& source, qint64 index);
 
-    qint64 pageCount() const;
+    // Writes the pages copied since the last call, with what they use, into `file` (always the
+    // same one); their stream data is read from the sources now.
+    void writeCopiedPages(AtomicFileWriter& file);
 
-    // The whole document into `file`, stream data kept as it was, without encryption. The stream
-    // data of copied pages is read from their sources now.
+    // Every page of `source`, in order, after those before, written into `file` at once (see
+    // writeCopiedPages) without being copied here, unless the source has form fields: their
+    // pages are copied and stay in memory until the document is written, as the form does.
+    void appendAllPages(PdfSource& source, AtomicFileWriter& file);
+
+    // The rest of the document into `file` (see writeCopiedPages), stream data kept as it was,
+    // without encryption; after it the document is written whole.
     void write(AtomicFileWriter& file);
 
     // Throws AppError when a file that pages were copied from is no longer what it was when it

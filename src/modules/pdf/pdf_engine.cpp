@@ -13,13 +13,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QFuture>
 #include <QScopeGuard>
 #include <QThread>
 
 #include <algorithm>
 #include <atomic>
 #include <deque>
+#include <future>
 #include <limits>
 #include <map>
 #include <memory>
@@ -48,11 +48,11 @@ void refuseInputAsTarget(const QStringList& inputs, const QString& target) {
     }
 }
 
-// Writes `builder` into a temporary file beside `target` and puts it in place, unless that is
-// one of `inputs` or a source changed while it was read: the pages' stream data is read from
-// the sources during the write, so they are checked once it is over.
-void writeBuilt(pdf::PdfBuilder& builder, const QStringList& inputs, const QString& target) {
-    AtomicFileWriter file(target);
+// Writes the rest of `builder` into `file`, a temporary file beside `target`, and puts it in
+// place, unless that is one of `inputs` or a source changed while it was read: the pages'
+// stream data is read from the sources during the write, so they are checked once it is over.
+void commitBuilt(pdf::PdfBuilder& builder, AtomicFileWriter& file, const QStringList& inputs,
+                 const QString& target) {
     builder.write(file);
     file.finish();
     builder.checkSourcesUnchanged();
@@ -67,23 +67,27 @@ void writeBuilt(pdf::PdfBuilder& builder, const QStringList& inputs, const QStri
 template <typename Result> class InOrder {
 public:
     InOrder(qsizetype count, size_t inFlight, std::function<Result(qsizetype)> work)
-        : count_(count), inFlight_(inFlight), work_(std::move(work)) {
+        : count_(count), inFlight_(inFlight),
+          work_(std::make_shared<const std::function<Result(qsizetype)>>(std::move(work))) {
         fill();
     }
     InOrder(const InOrder&) = delete;
     InOrder& operator=(const InOrder&) = delete;
     ~InOrder() {
         *skip_ = true;
-        for (QFuture<Result>& future : pending_)
-            future.waitForFinished();
+        for (std::future<Result>& future : pending_) {
+            if (future.valid())
+                future.wait();
+        }
     }
 
     bool done() const { return pending_.empty(); }
 
     // The next result in list order, waiting for it.
     Result take() {
-        Result result = pending_.front().result();
+        std::future<Result> next = std::move(pending_.front());
         pending_.pop_front();
+        Result result = next.get();
         fill();
         return result;
     }
@@ -92,7 +96,7 @@ private:
     void fill() {
         while (next_ < count_ && pending_.size() < inFlight_) {
             pending_.push_back(
-                JobRunner::async(JobPool::fanout, [work = &work_, skip = skip_, index = next_++]() {
+                JobRunner::async(JobPool::fanout, [work = work_, skip = skip_, index = next_++]() {
                     return *skip ? Result() : (*work)(index);
                 }));
         }
@@ -100,10 +104,11 @@ private:
 
     qsizetype count_;
     size_t inFlight_;
-    std::function<Result(qsizetype)> work_;
+    // Shared with the pieces, which never read this object.
+    std::shared_ptr<const std::function<Result(qsizetype)>> work_;
     std::shared_ptr<std::atomic<bool>> skip_ = std::make_shared<std::atomic<bool>>(false);
     qsizetype next_ = 0;
-    std::deque<QFuture<Result>> pending_;
+    std::deque<std::future<Result>> pending_;
 };
 
 } // namespace
@@ -151,21 +156,36 @@ using PageOutcomes = std::vector<std::pair<qint64, StagedPage>>;
 // every page is ready. Each page
 // document is taken apart here, before the next page is copied: a copy shares small values with
 // its source, which is still in use.
+// The worker reads its source afresh every `pagesPerReading` pages: what reading pages parses
+// stays with the reading, so memory stays bounded by that many pages' objects, whatever the
+// document's length.
 PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const QString& input,
                         const QString& folder, const QString& base, std::atomic<qint64>& stopAt) {
+    constexpr qint64 pagesPerReading = 256;
     PageOutcomes outcomes;
-    std::deque<std::pair<qint64, QFuture<StagedPage>>> pending;
+    std::deque<std::pair<qint64, std::future<StagedPage>>> pending;
     const auto finishOldest = [&] {
         auto [page, future] = std::move(pending.front());
         pending.pop_front();
-        StagedPage staged = future.result();
+        StagedPage staged = future.get();
         if (!staged.error.isEmpty())
             lowerTo(stopAt, page);
         outcomes.emplace_back(page, std::move(staged));
     };
+    qint64 page = first;
     try {
         source.trimSharedResources();
-        for (qint64 page = first; page < source.pageCount() && page < stopAt; page += step) {
+        qint64 read = 0;
+        for (; page < source.pageCount() && page < stopAt; page += step) {
+            if (read++ == pagesPerReading) {
+                // The old reading is taken apart here, before the new one is made, so that
+                // readings never pile up behind the disposal lane.
+                const std::shared_ptr<SourceFile> file = source.file();
+                { const pdf::PdfSource old = std::move(source); }
+                source = pdf::PdfSource::open(file);
+                source.trimSharedResources();
+                read = 1;
+            }
             const QString target = joinPath(folder, splitPageName(base, page + 1));
             std::shared_ptr<AtomicFileWriter> file;
             try {
@@ -185,6 +205,8 @@ PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const
                     return StagedPage{std::move(file), {}};
                 } catch (const AppError& error) {
                     return StagedPage{nullptr, error.message()};
+                } catch (const std::bad_alloc&) {
+                    return StagedPage{nullptr, pdfFailureWording.outOfMemory};
                 }
             };
             pending.emplace_back(page, JobRunner::async(JobPool::files, finish));
@@ -192,8 +214,11 @@ PageOutcomes splitPages(pdf::PdfSource& source, qint64 first, qint64 step, const
                 finishOldest();
         }
     } catch (const AppError& error) {
-        lowerTo(stopAt, first);
-        outcomes.emplace_back(first, StagedPage{nullptr, error.message()});
+        lowerTo(stopAt, page);
+        outcomes.emplace_back(page, StagedPage{nullptr, error.message()});
+    } catch (const std::bad_alloc&) {
+        lowerTo(stopAt, page);
+        outcomes.emplace_back(page, StagedPage{nullptr, pdfFailureWording.outOfMemory});
     }
     while (!pending.empty())
         finishOldest();
@@ -225,7 +250,7 @@ QStringList splitPdfFile(const QString& path, const QString& folder,
     constexpr qint64 shortDocument = 16;
     const bool twoWorkers = QThread::idealThreadCount() > 1;
     std::atomic<qint64> stopAt{std::numeric_limits<qint64>::max()};
-    QFuture<PageOutcomes> second;
+    std::future<PageOutcomes> second;
     if (twoWorkers) {
         second = JobRunner::async(JobPool::fanout, [&file, &path, &folder, &base, &stopAt] {
             try {
@@ -238,20 +263,24 @@ QStringList splitPdfFile(const QString& path, const QString& folder,
             } catch (const AppError& error) {
                 lowerTo(stopAt, 1);
                 return PageOutcomes{{1, StagedPage{nullptr, error.message()}}};
+            } catch (const std::bad_alloc&) {
+                lowerTo(stopAt, 1);
+                return PageOutcomes{{1, StagedPage{nullptr, pdfFailureWording.outOfMemory}}};
             }
         });
     }
     // The second worker uses this frame's values: it is always waited for before leaving.
     const auto waitForSecond = qScopeGuard([&] {
         stopAt = -1;
-        second.waitForFinished();
+        if (second.valid())
+            second.wait();
     });
     pdf::PdfSource source = pdf::PdfSource::open(file);
     const qint64 pageCount = source.pageCount();
     const qint64 workers = twoWorkers && pageCount >= shortDocument ? 2 : 1;
     PageOutcomes outcomes = splitPages(source, 0, workers, path, folder, base, stopAt);
     if (twoWorkers) {
-        PageOutcomes others = second.result();
+        PageOutcomes others = second.get();
         std::move(others.begin(), others.end(), std::back_inserter(outcomes));
     }
     pdf::PdfSource::releaseInBackground(std::move(source));
@@ -319,7 +348,8 @@ qint64 extractPdfPages(const QString& path, const QString& selection, const QStr
     pdf::PdfBuilder builder;
     for (qint64 page : pages)
         builder.copyPage(source, page);
-    writeBuilt(builder, {path}, target);
+    AtomicFileWriter file(target);
+    commitBuilt(builder, file, {path}, target);
     pdf::PdfBuilder::releaseInBackground(std::move(builder));
     pdf::PdfSource::releaseInBackground(std::move(source));
     return qint64(pages.size());
@@ -343,19 +373,26 @@ void mergePdfFiles(const QStringList& paths, const QString& target) {
     // The sources are read and prepared on pool threads, in list order and a few ahead of the
     // one whose pages the main loop copies, so that only those are held at once.
     pdf::PdfBuilder builder;
+    std::optional<AtomicFileWriter> file;
     InOrder<Opened> opening(paths.size(), 3, [&](qsizetype index) { return open(paths[index]); });
     while (!opening.done()) {
         Opened current = opening.take();
         if (current.error)
             throw *current.error;
-        for (qint64 page = 0; page < current.source->pageCount(); ++page)
-            builder.copyPage(*current.source, page);
-        // The copies keep what they need of the source (its file, for the stream data read
-        // when writing); its parsed objects are taken apart now, on this thread, since copies
-        // share small values with them.
+        // Each source's pages go into the file at once, so the output grows source by source
+        // and only the sources in flight are held. The file is made once the first source is
+        // open (what it was then is what the final check compares with).
+        if (!file)
+            file.emplace(target);
+        builder.appendAllPages(*current.source, *file);
+        // Copies (of a source with a form) keep what they need of the source (its file, for the
+        // stream data read when writing); its parsed objects are taken apart now, on this
+        // thread, since copies share small values with them.
         current.source.reset();
     }
-    writeBuilt(builder, paths, target);
+    if (!file)
+        file.emplace(target);
+    commitBuilt(builder, *file, paths, target);
     pdf::PdfBuilder::releaseInBackground(std::move(builder));
 }
 

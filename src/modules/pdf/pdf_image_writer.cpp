@@ -135,25 +135,29 @@ void ImagePdfWriter::commit() {
                                  QByteArray::number(qint64(pages_.size())) + " >>");
     writeObject(catalogObject, "<< /Type /Catalog /Pages " + reference(pagesObject) + " >>");
 
-    const qint64 table = file_.size();
-    const qint64 count = qint64(offsets_.size()) + 1;
-    QByteArray tail = "xref\n0 " + QByteArray::number(count) + "\n0000000000 65535 f \n";
-    tail.reserve(tail.size() + count * 20 + 200);
-    for (qint64 offset : offsets_)
-        tail += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    // A file identifier unique to this document: its size and the moment it was made.
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    hash.addData(QByteArray::number(table) + ' ' +
-                 QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ' ' +
-                 QByteArray::number(qint64(pages_.size())));
-    const QByteArray id = '<' + hash.result().toHex() + '>';
-    tail += "trailer\n<< /Size " + QByteArray::number(count) + " /Root " +
-            reference(catalogObject) + " /ID [" + id + id + "] >>\nstartxref\n" +
-            QByteArray::number(table) + "\n%%EOF\n";
-    file_.write(tail);
+    file_.write(pdfFileEnd(offsets_, catalogObject, file_.size(), qint64(pages_.size())));
     if (transparency_)
         file_.overwrite(0, QByteArray("%PDF-1.4"));
     file_.commit();
+}
+
+QByteArray pdfFileEnd(const std::vector<qint64>& offsets, qint64 root, qint64 tableOffset,
+                      qint64 salt) {
+    const qint64 count = qint64(offsets.size()) + 1;
+    QByteArray tail = "xref\n0 " + QByteArray::number(count) + "\n0000000000 65535 f \n";
+    tail.reserve(tail.size() + count * 20 + 200);
+    for (qint64 offset : offsets)
+        tail += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    // A file identifier unique to this document: its size and the moment it was made.
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    hash.addData(QByteArray::number(tableOffset) + ' ' +
+                 QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + ' ' +
+                 QByteArray::number(salt));
+    const QByteArray id = '<' + hash.result().toHex() + '>';
+    tail += "trailer\n<< /Size " + QByteArray::number(count) + " /Root " + reference(root) +
+            " /ID [" + id + id + "] >>\nstartxref\n" + QByteArray::number(tableOffset) +
+            "\n%%EOF\n";
+    return tail;
 }
 
 } // namespace zorbel::pdf

@@ -36,4 +36,10 @@ private:
     bool transparency_ = false;
 };
 
+// The end of a PDF file whose object n starts at offsets[n - 1]: the cross-reference table, which
+// starts at `tableOffset`, and the trailer naming object `root` as the catalog, with a file
+// identifier made from the table's offset, the moment and `salt`.
+QByteArray pdfFileEnd(const std::vector<qint64>& offsets, qint64 root, qint64 tableOffset,
+                      qint64 salt);
+
 } // namespace zorbel::pdf

@@ -1,11 +1,13 @@
 #include "modules/pdf/pdf_screen.h"
 
+#include "components/accessibility.h"
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/drop_zone.h"
 #include "components/elided_label.h"
 #include "components/file_list.h"
 #include "components/flow_layout.h"
+#include "components/keyboard_focus.h"
 #include "components/labels.h"
 #include "components/status_line.h"
 #include "components/tool_header.h"
@@ -96,10 +98,14 @@ constexpr int autoScrollIntervalMs = 30;
 // ---------------------------------------------------------------------------------------------
 // Screen
 
-PdfScreen::PdfScreen(QWidget* parent) : QWidget(parent) {
+PdfScreen::PdfScreen(QWidget* parent) : PdfScreen(*new PdfSession, parent) {
+    session_->setParent(this);
+}
+
+PdfScreen::PdfScreen(PdfSession& session, QWidget* parent) : QWidget(parent), session_(&session) {
     setObjectName(QStringLiteral("pdfScreen"));
-    session_ = new PdfSession(this);
     session_->setDialogParent(this);
+    session_->loadOutputFolder(); // Ajustes may have changed it since the session began
     QVBoxLayout* layout = makeToolPage(this, programHeaderIcon(), QStringLiteral("Zorbel PDF"),
                                        QStringLiteral("Herramientas PDF offline"));
 
@@ -194,6 +200,24 @@ void PdfScreen::mergeDragMoved(int from, const QPoint& globalPos) {
         autoScroll_->start();
 }
 
+void PdfScreen::moveMergeRow(int from, int to) {
+    MergeRow* moved = mergeRow(from);
+    // The window's focus, whether or not the window is active just now.
+    const bool focused = moved && window()->focusWidget() == moved;
+    const bool ring = focused && focusRingOf(moved);
+    session_->moveMergePdf(from, to);
+    // The focus follows the entry to its new row, which scrolls into view.
+    // The new row is shown at once (a row added to a shown list only would be, later): a hidden
+    // widget given the focus loses it again when the rows it replaces go.
+    if (MergeRow* landed = mergeRow(to); focused && landed && landed != moved) {
+        landed->show();
+        landed->setFocus(ring ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
+        QTimer::singleShot(0, landed, [this, landed] {
+            mergeScrollArea()->ensureWidgetVisible(landed); // once laid out
+        });
+    }
+}
+
 void PdfScreen::mergeDragStarted(int row) {
     draggedRow_ = row;
     refresh();
@@ -231,6 +255,11 @@ PdfScreen::~PdfScreen() = default;
 QWidget* PdfScreen::makePanel(PdfToolMode tool) {
     const ToolTexts& texts = toolTexts[int(tool)];
     auto* panel = new QWidget;
+    // The panel stack asks its panels for their height at the page's width only when they say
+    // they have one: the tool buttons wrap onto a second line on narrow windows.
+    QSizePolicy policy = panel->sizePolicy();
+    policy.setHeightForWidth(true);
+    panel->setSizePolicy(policy);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
@@ -353,6 +382,7 @@ void PdfScreen::refresh() {
     panels_->setCurrentIndex(int(state.mode));
     for (int i = 0; i < 4; ++i) {
         setButtonFilled(modeButtons_[i], PdfToolMode(i) == state.mode);
+        setAccessibleChoice(modeButtons_[i], PdfToolMode(i) == state.mode);
         modeButtons_[i]->setEnabled(!state.busy);
     }
     const bool hasImages = !state.images.isEmpty();
@@ -430,9 +460,11 @@ void PdfScreen::rebuildList(PdfToolMode tool, const QStringList& entries) {
         if (tool == PdfToolMode::mergePdf) {
             auto* row = new MergeRow(i, list.card->content());
             row->title()->setText(fileNameOf(entries[i]));
+            row->removeButton()->setAccessibleDescription(fileNameOf(entries[i]));
             connect(row, &MergeRow::selectRequested, session_, &PdfSession::selectMergePdf);
             connect(row, &MergeRow::removeRequested, session_, &PdfSession::removeMergePdf);
-            connect(row, &MergeRow::moveRequested, session_, &PdfSession::moveMergePdf);
+            row->setAccessibleName(fileNameOf(entries[i]));
+            connect(row, &MergeRow::moveRequested, this, &PdfScreen::moveMergeRow);
             connect(row, &MergeRow::dragStarted, this, &PdfScreen::mergeDragStarted);
             connect(row, &MergeRow::dragMovedOver, this, &PdfScreen::mergeDragMoved);
             connect(row, &MergeRow::dragEnded, this, &PdfScreen::mergeDragEnded);

@@ -32,6 +32,9 @@ class StatusLine;
 class PdfScreen : public QWidget {
     Q_OBJECT
 public:
+    // Over `session`, which outlives the screen (the shell keeps one for the whole run).
+    explicit PdfScreen(PdfSession& session, QWidget* parent = nullptr);
+    // Over a session of its own.
     explicit PdfScreen(QWidget* parent = nullptr);
     ~PdfScreen() override;
 
@@ -49,6 +52,8 @@ public:
     // The handle of merge row `row` is being dragged: the rows stay and that handle dims until
     // mergeDragEnded(), which rebuilds the rows.
     void mergeDragStarted(int row);
+    // Moves the merge entry `from` to `to`; a row that had the focus keeps it at its new place.
+    void moveMergeRow(int from, int to);
     void mergeDragEnded();
     QScrollArea* mergeScrollArea() const;
 

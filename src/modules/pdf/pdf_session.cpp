@@ -3,6 +3,7 @@
 #include "models/app_error.h"
 #include "models/file_text.h"
 #include "modules/pdf/pdf_naming.h"
+#include "platform/file_manager.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "services/app_settings_service.h"
@@ -337,14 +338,14 @@ void PdfSession::setPageSelection(const QString& text) {
 void PdfSession::openOutputFolder() {
     if (lastOutputPath.isEmpty())
         return;
+    bool opened = false;
     try {
-        if (lastOutputIsFolder)
-            Platform::fileManager().openFolder(lastOutputPath);
-        else
-            Platform::fileManager().showItem(lastOutputPath);
+        opened = lastOutputIsFolder ? Platform::fileManager().openFolder(lastOutputPath)
+                                    : Platform::fileManager().showItem(lastOutputPath);
     } catch (const AppError&) {
-        // A file manager that cannot be started is not reported.
     }
+    if (!opened) // the output stays, for another try
+        setStatus(fileManagerFailedText(lastOutputPath), lastOutputPath, lastOutputIsFolder);
 }
 
 void PdfSession::filesDropped(const QStringList& paths) {

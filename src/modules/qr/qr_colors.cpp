@@ -34,4 +34,22 @@ std::optional<QrArgb> colorFromHex(const QString& text) {
     return 0xFF000000u | rgb;
 }
 
+QString colorHexProblem(const QString& text) {
+    if (colorFromHex(text))
+        return {};
+    QString digits = text.trimmed();
+    digits.remove(QLatin1Char('#'));
+    if (digits.isEmpty())
+        return QStringLiteral("Escribe un color, por ejemplo #0B4EA2.");
+    for (const QChar c : digits) {
+        if (!c.isDigit() || c.unicode() > u'9') {
+            const char16_t u = c.toLower().unicode();
+            if (u < u'a' || u > u'f')
+                return QStringLiteral("«%1» no es una cifra hexadecimal: usa 0-9 y A-F.").arg(c);
+        }
+    }
+    return QStringLiteral("Tiene %1 cifra(s); un color lleva 6 (o 3), como #0B4EA2.")
+        .arg(digits.size());
+}
+
 } // namespace zorbel

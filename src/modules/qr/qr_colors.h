@@ -21,4 +21,7 @@ QString colorToHex(QrArgb color);
 // "0x" prefix slips through the way it would with a plain integer parse.
 std::optional<QrArgb> colorFromHex(const QString& text);
 
+// Why colorFromHex refuses `text`, in a Spanish sentence; empty when it reads a colour.
+QString colorHexProblem(const QString& text);
+
 } // namespace zorbel

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -33,19 +34,27 @@ QLabel* makeHeading(const QString& text, QWidget* parent) {
 
 } // namespace
 
-QrScreen::QrScreen(QWidget* parent) : QWidget(parent) {
+QrScreen::QrScreen(QWidget* parent) : QrScreen(*new QrSession, parent) {
+    session_->setParent(this);
+}
+
+QrScreen::QrScreen(QrSession& session, QWidget* parent) : QWidget(parent), session_(&session) {
     setObjectName(QStringLiteral("qrScreen"));
-    session_.askColor = [this](const QString& title, const QString& current) {
-        return QrColorDialog::ask(this, title, current);
+    // The session outlives this screen; a later screen puts its own dialog in place.
+    QPointer<QrScreen> self(this);
+    session_->askColor = [self](const QString& title, const QString& current) {
+        return QrColorDialog::ask(self, title, current);
     };
-    session_.setDialogParent(this);
+    session_->setDialogParent(this);
+    session_->loadOutputFolder(); // Ajustes may have changed it since the session began
 
     QVBoxLayout* layout = makeToolPage(this, programHeaderIcon(), QStringLiteral("Zorbel QR"),
                                        QStringLiteral("Generador QR offline"));
 
     // Two equal columns: the form or the style panel, and the preview.
-    auto* columns = new QHBoxLayout;
+    auto* columns = new QBoxLayout(QBoxLayout::LeftToRight);
     columns->setSpacing(theme::qrColumnGap);
+    columns_ = columns;
     leftPanel_ = new QStackedWidget(this);
     formPanel_ = buildFormPanel();
     settingsPanel_ = buildSettingsPanel();
@@ -54,6 +63,7 @@ QrScreen::QrScreen(QWidget* parent) : QWidget(parent) {
     columns->addWidget(leftPanel_, 1);
 
     auto* previewCard = new Card(this);
+    previewCard_ = previewCard;
     auto* previewColumn = new QVBoxLayout(previewCard);
     previewColumn->setContentsMargins(16, 16, 16, 16);
     previewStack_ = new QStackedWidget(previewCard);
@@ -75,14 +85,27 @@ QrScreen::QrScreen(QWidget* parent) : QWidget(parent) {
 
     // Status row.
     statusLine_ = new StatusLine(QStringLiteral("Abrir ubicación"), this);
-    connect(statusLine_, &StatusLine::openRequested, &session_, &QrSession::openOutputFolder);
+    connect(statusLine_, &StatusLine::openRequested, session_, &QrSession::openOutputFolder);
     layout->addWidget(statusLine_);
 
-    connect(&session_, &QrSession::changed, this, &QrScreen::render);
+    connect(session_, &QrSession::changed, this, &QrScreen::render);
     render();
 }
 
 QrScreen::~QrScreen() = default;
+
+// Side by side while both columns fit their minimum widths, the preview under the form on
+// narrower windows (the page then scrolls down to it).
+void QrScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QMargins margins = columns_->parentWidget()->layout()->contentsMargins();
+    const int sideBySide = leftPanel_->minimumSizeHint().width() +
+                           previewCard_->minimumSizeHint().width() + theme::qrColumnGap +
+                           margins.left() + margins.right();
+    const auto direction = width() < sideBySide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (columns_->direction() != direction)
+        columns_->setDirection(direction);
+}
 
 ElidedLabel* QrScreen::statusLabel() const {
     return statusLine_->label();
@@ -104,9 +127,10 @@ QWidget* QrScreen::buildFormPanel() {
     selectorRow->addWidget(
         makeLabel(QStringLiteral("Tipo de QR"), theme::mutedText, 14, QFont::Medium, card));
     typeSelector_ = new QrTypeSelector(card);
+    typeSelector_->setAccessibleName(QStringLiteral("Tipo de QR"));
     typeSelector_->addItems(qrTypes());
     connect(typeSelector_, &QComboBox::activated, this,
-            [this](int index) { session_.setQrType(typeSelector_->itemText(index)); });
+            [this](int index) { session_->setQrType(typeSelector_->itemText(index)); });
     selectorRow->addWidget(typeSelector_, 1);
     column->addLayout(selectorRow);
 
@@ -123,10 +147,10 @@ QWidget* QrScreen::buildFormPanel() {
         makeOutlinedButton(QStringLiteral("Exportar SVG"), QStringLiteral("save_alt"), card);
     settingsButton_ =
         makeOutlinedButton(QStringLiteral("Configuración"), QStringLiteral("tune"), card);
-    connect(exportButton_, &QPushButton::clicked, &session_, &QrSession::exportPng);
-    connect(exportSvgButton_, &QPushButton::clicked, &session_, &QrSession::exportSvg);
+    connect(exportButton_, &QPushButton::clicked, session_, &QrSession::exportPng);
+    connect(exportSvgButton_, &QPushButton::clicked, session_, &QrSession::exportSvg);
     connect(settingsButton_, &QPushButton::clicked, this,
-            [this] { session_.setShowSettings(true); });
+            [this] { session_->setShowSettings(true); });
     actions->addWidget(exportButton_, 1);
     actions->addWidget(exportSvgButton_, 1);
     actions->addWidget(settingsButton_, 1);
@@ -143,7 +167,7 @@ QWidget* QrScreen::buildSettingsPanel() {
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
     backButton_ = makeIconButton(QStringLiteral("arrow_back"), QStringLiteral("Volver"), card, 22);
-    connect(backButton_, &QToolButton::clicked, this, [this] { session_.setShowSettings(false); });
+    connect(backButton_, &QToolButton::clicked, this, [this] { session_->setShowSettings(false); });
     titleRow->addWidget(backButton_);
     titleRow->addWidget(
         makeLabel(QStringLiteral("Configuración del QR"), theme::white, 18, QFont::Bold, card), 1);
@@ -158,7 +182,8 @@ QWidget* QrScreen::buildSettingsPanel() {
 
     applyButton_ =
         makeFilledButton(QStringLiteral("Aplicar y volver"), QStringLiteral("check"), card);
-    connect(applyButton_, &QPushButton::clicked, this, [this] { session_.setShowSettings(false); });
+    connect(applyButton_, &QPushButton::clicked, this,
+            [this] { session_->setShowSettings(false); });
     column->addWidget(applyButton_);
     return card;
 }
@@ -176,9 +201,10 @@ QWidget* QrScreen::buildStyleControls(QWidget* parent) {
         auto* flow = new FlowLayout(nullptr, 8, 8);
         for (const ColorOption& option : options) {
             auto* chip = new QrColorChip(option.label, option.color, content);
+            chip->setAccessibleDescription(heading);
             const QrArgb color = option.color;
             connect(chip, &QrColorChip::clicked, this, [this, forCode, color] {
-                forCode ? session_.setQrColor(color) : session_.setBackgroundColor(color);
+                forCode ? session_->setQrColor(color) : session_->setBackgroundColor(color);
             });
             chips.push_back(chip);
             flow->addWidget(chip);
@@ -186,7 +212,7 @@ QWidget* QrScreen::buildStyleControls(QWidget* parent) {
         column->addLayout(flow);
         auto* custom = makeTextButton({}, iconName, content);
         connect(custom, &QPushButton::clicked, this,
-                [this, forCode] { session_.chooseCustomColor(forCode); });
+                [this, forCode] { session_->chooseCustomColor(forCode); });
         auto* row = new QHBoxLayout;
         row->addWidget(custom);
         row->addStretch(1);
@@ -206,13 +232,13 @@ QWidget* QrScreen::buildStyleControls(QWidget* parent) {
     includeLogoChip_ =
         new ToggleChip(QStringLiteral("Incluir logo"), QStringLiteral("image"), content);
     connect(includeLogoChip_, &ToggleChip::clicked, this,
-            [this](bool on) { session_.setIncludeLogo(on); });
+            [this](bool on) { session_->setIncludeLogo(on); });
     customLogoButton_ =
         makeOutlinedButton(QStringLiteral("Logo propio"), QStringLiteral("upload"), content);
-    connect(customLogoButton_, &QPushButton::clicked, &session_, &QrSession::selectCustomLogo);
+    connect(customLogoButton_, &QPushButton::clicked, session_, &QrSession::selectCustomLogo);
     removeLogoButton_ =
         makeOutlinedButton(QStringLiteral("Quitar logo"), QStringLiteral("close"), content);
-    connect(removeLogoButton_, &QPushButton::clicked, &session_, &QrSession::removeLogo);
+    connect(removeLogoButton_, &QPushButton::clicked, session_, &QrSession::removeLogo);
     logoRow->addWidget(includeLogoChip_);
     logoRow->addWidget(customLogoButton_);
     logoRow->addWidget(removeLogoButton_);
@@ -222,7 +248,7 @@ QWidget* QrScreen::buildStyleControls(QWidget* parent) {
 }
 
 void QrScreen::rebuildFields() {
-    builtType_ = session_.qrType();
+    builtType_ = session_->qrType();
     for (QrTextField* field : fields_)
         field->deleteLater();
     fields_.clear();
@@ -233,21 +259,20 @@ void QrScreen::rebuildFields() {
     while (QLayoutItem* item = fieldsLayout_->takeAt(0))
         delete item;
 
-    for (const QrFieldLayout& fieldLayout : fieldsForType(session_.qrType())) {
+    for (const QrFieldLayout& fieldLayout : fieldsForType(session_->qrType())) {
         auto* field =
             new QrTextField(fieldLayout.label, fieldLayout.hint, fieldLayout.lines, fieldsContent_);
-        field->setText(session_.inputs().*fieldLayout.field);
+        field->setText(session_->inputs().*fieldLayout.field);
         const QrInputField value = fieldLayout.field;
         connect(field, &QrTextField::edited, this,
-                [this, value](const QString& text) { session_.setInput(value, text); });
+                [this, value](const QString& text) { session_->setInput(value, text); });
         fieldsLayout_->addWidget(field);
         fields_.push_back(field);
         fieldValues_.push_back(fieldLayout.field);
         if (fieldLayout.field == &QrInputs::passwordInput) {
             generateButton_ = makeOutlinedButton(QStringLiteral("Generar contraseña"),
                                                  QStringLiteral("key"), fieldsContent_);
-            connect(generateButton_, &QPushButton::clicked, &session_,
-                    &QrSession::generatePassword);
+            connect(generateButton_, &QPushButton::clicked, session_, &QrSession::generatePassword);
             auto* row = new QHBoxLayout;
             row->addWidget(generateButton_);
             row->addStretch(1);
@@ -261,7 +286,7 @@ void QrScreen::render() {
     if (rendering_)
         return;
     rendering_ = true;
-    const QrSession& state = session_;
+    const QrSession& state = *session_;
 
     typeSelector_->setCurrentIndex(std::max(0, int(qrTypes().indexOf(state.qrType()))));
     if (builtType_ != state.qrType() || fields_.empty())

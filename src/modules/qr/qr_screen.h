@@ -8,6 +8,7 @@
 #include <vector>
 
 class QComboBox;
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -29,10 +30,13 @@ class ToggleChip;
 class QrScreen : public QWidget {
     Q_OBJECT
 public:
+    // Over `session`, which outlives the screen (the shell keeps one for the whole run).
+    explicit QrScreen(QrSession& session, QWidget* parent = nullptr);
+    // Over a session of its own.
     explicit QrScreen(QWidget* parent = nullptr);
     ~QrScreen() override;
 
-    QrSession& session() { return session_; }
+    QrSession& session() { return *session_; }
 
     // Widgets, for tests.
     QComboBox* typeSelector() const { return typeSelector_; }
@@ -61,7 +65,12 @@ public:
     ElidedLabel* statusLabel() const;
     QPushButton* openLocationButton() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    QBoxLayout* columns_ = nullptr;
+    QWidget* previewCard_ = nullptr;
     QWidget* buildFormPanel();
     QWidget* buildSettingsPanel();
     QWidget* buildStyleControls(QWidget* parent);
@@ -69,7 +78,7 @@ private:
     // Shows the session's state in the widgets.
     void render();
 
-    QrSession session_;
+    QrSession* session_;
 
     QComboBox* typeSelector_ = nullptr;
     QWidget* fieldsContent_ = nullptr;

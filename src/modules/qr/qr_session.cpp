@@ -4,6 +4,7 @@
 #include "models/file_text.h"
 #include "modules/qr/qr_colors.h"
 #include "modules/qr/qr_export.h"
+#include "platform/file_manager.h"
 #include "platform/platform.h"
 #include "services/app_settings_service.h"
 #include "services/jobs.h"
@@ -14,6 +15,11 @@ namespace {
 // How long typing must pause before the scan check runs: a check per keystroke would only
 // keep a core busy with results that are dropped.
 constexpr int scanCheckDelayMs = 300;
+
+// The first status asks for content; once there is a code to export it says so instead, and
+// back again when the content is cleared. Any other message stays until the next one.
+const QString contentPrompt = QStringLiteral("Escribe contenido para generar un QR.");
+const QString readyText = QStringLiteral("QR listo para exportar.");
 } // namespace
 
 QrSession::QrSession(QObject* parent) : QObject(parent) {
@@ -41,6 +47,10 @@ void QrSession::update() {
         symbol_ = encodeQrSymbol(payload);
         payloadProblem_ = qrPayloadProblem(payload);
     }
+    if (status_ == contentPrompt && !payload.isEmpty())
+        status_ = readyText;
+    else if (status_ == readyText && payload.isEmpty())
+        status_ = contentPrompt;
     updateLogo();
     scheduleScanCheck();
     Q_EMIT changed();
@@ -139,7 +149,8 @@ void QrSession::chooseCustomColor(bool forCode) {
         return;
     const std::optional<QrArgb> color = colorFromHex(*answer);
     if (!color) {
-        setStatus(QStringLiteral("Color inválido. Usa formato #RRGGBB."));
+        setStatus(QStringLiteral("Color inválido. Usa formato #RRGGBB. ") +
+                  colorHexProblem(*answer));
     } else {
         (forCode ? qrColor_ : backgroundColor_) = *color;
         setStatus(QStringLiteral("Color actualizado."));
@@ -276,10 +287,15 @@ void QrSession::exportFile(QrFileFormat format) {
 void QrSession::openOutputFolder() {
     if (!statusShowsOutput_)
         return;
+    bool opened = false;
     try {
-        Platform::fileManager().showItem(lastOutputPath_);
+        opened = Platform::fileManager().showItem(lastOutputPath_);
     } catch (const AppError&) {
-        // No message either way.
+    }
+    if (!opened) {
+        setStatus(fileManagerFailedText(lastOutputPath_));
+        statusShowsOutput_ = true; // it still names the exported file: another try may work
+        Q_EMIT changed();
     }
 }
 

@@ -152,6 +152,7 @@ private:
     std::optional<QString> customLogoPath_;
     QrArgb qrColor_ = 0xFF000000u;
     QrArgb backgroundColor_ = 0xFFFFFFFFu;
+    // Follows the content while it is the first prompt (see update()).
     QString status_ = QStringLiteral("Escribe contenido para generar un QR.");
     QString outputFolder_;
     QString lastOutputPath_;

@@ -3,6 +3,7 @@
 #include "components/buttons.h"
 #include "components/card.h"
 #include "components/labels.h"
+#include "modules/qr/qr_colors.h"
 #include "platform/icons.h"
 #include "theme/theme.h"
 
@@ -64,6 +65,9 @@ QrTextField::QrTextField(const QString& label, const QString& hint, int lines, Q
     label_->setContentsMargins(4, 0, 4, 0);
     label_->adjustSize();
     label_->raise();
+    // The floating label is drawn over the border, not beside the input: name the input by it.
+    editor()->setAccessibleName(label);
+    editor()->setAccessibleDescription(hint);
 }
 
 QString QrTextField::text() const {
@@ -164,6 +168,7 @@ void QrColorChip::paintEvent(QPaintEvent*) {
 QrPreview::QrPreview(QWidget* parent) : QWidget(parent) {
     setMinimumSize(theme::qrPreviewMinimum, theme::qrPreviewMinimum);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAccessibleName(QStringLiteral("Vista previa del QR"));
 }
 
 void QrPreview::setContent(const QrSymbol* symbol, const QrStyle& style, const QrLogo* logo) {
@@ -214,12 +219,18 @@ QrColorDialog::QrColorDialog(const QString& title, const QString& current, QWidg
     field_->setPlaceholderText(QStringLiteral("#0B4EA2"));
     field_->setAccessibleName(QStringLiteral("Color hexadecimal"));
     layout->addWidget(field_);
+    // Why the typed colour is refused, in the error colour, until it reads.
+    problem_ = makeLabel({}, theme::errorRed, 12, QFont::Normal, this);
+    problem_->setWordWrap(true);
+    problem_->hide();
+    layout->addWidget(problem_);
+    connect(field_, &QLineEdit::textEdited, problem_, &QLabel::hide);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     cancel_ = makeOutlinedButton(QStringLiteral("Cancelar"), {}, this);
     apply_ = makeFilledButton(QStringLiteral("Aplicar"), {}, this);
-    // No default button: Enter in the field must not apply or close the dialog.
+    // No default button: Enter in the field applies through tryApply(), which checks first.
     for (QPushButton* button : {cancel_, apply_}) {
         button->setAutoDefault(false);
         button->setDefault(false);
@@ -227,11 +238,22 @@ QrColorDialog::QrColorDialog(const QString& title, const QString& current, QWidg
     }
     layout->addLayout(buttons);
     connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(apply_, &QPushButton::clicked, this, [this] {
-        answer_ = field_->text().trimmed();
-        accept();
-    });
+    connect(apply_, &QPushButton::clicked, this, &QrColorDialog::tryApply);
+    connect(field_, &QLineEdit::returnPressed, this, &QrColorDialog::tryApply);
     field_->setFocus();
+}
+
+void QrColorDialog::tryApply() {
+    const QString text = field_->text().trimmed();
+    const QString problem = colorHexProblem(text);
+    if (!problem.isEmpty()) {
+        problem_->setText(problem);
+        problem_->show();
+        field_->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    answer_ = text;
+    accept();
 }
 
 std::optional<QString> QrColorDialog::ask(QWidget* parent, const QString& title,

@@ -98,7 +98,8 @@ private:
 };
 
 // The custom-colour dialog: one focused field "Color hexadecimal" pre-filled with the current
-// colour, "Cancelar" and "Aplicar". Enter in the field neither applies nor closes.
+// colour, "Cancelar" and "Aplicar". Enter in the field applies as "Aplicar" does; a text that is
+// no colour keeps the dialog open and says why under the field.
 class QrColorDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -109,13 +110,18 @@ public:
     QPushButton* applyButton() const { return apply_; }
     // The field's text trimmed after "Aplicar"; none after "Cancelar" or Escape.
     std::optional<QString> answer() const { return answer_; }
+    // Why the last text applied was refused (hidden until then).
+    QLabel* problemLabel() const { return problem_; }
 
     // Runs the dialog modally and returns its answer.
     static std::optional<QString> ask(QWidget* parent, const QString& title,
                                       const QString& current);
 
 private:
+    void tryApply();
+
     QLineEdit* field_ = nullptr;
+    QLabel* problem_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* apply_ = nullptr;
     std::optional<QString> answer_;

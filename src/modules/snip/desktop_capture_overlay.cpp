@@ -83,6 +83,12 @@ DesktopCaptureOverlay::DesktopCaptureOverlay(const QImage& frozen, std::function
       onSelected_(std::move(onSelected)) {
     setObjectName(QStringLiteral("desktopCaptureOverlay"));
     setFocusPolicy(Qt::StrongFocus);
+    // It takes the focus when it opens: a reader says what it is and how to use it.
+    setAccessibleName(QStringLiteral("Selección del área de captura"));
+    setAccessibleDescription(hintText());
+    // Tab must not take the keys away to the controls hidden under the overlay: Escape and the
+    // arrows would stop working over a window that covers the whole desktop.
+    setProperty("keepsTabKey", true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(false);
 }
@@ -117,7 +123,8 @@ void DesktopCaptureOverlay::paintLayers(QPainter& painter, const QRect& dirty,
 }
 
 QString DesktopCaptureOverlay::hintText() {
-    return QStringLiteral("Arrastra para capturar • ESC para cancelar");
+    return QStringLiteral("Arrastra o usa las flechas (Mayús+flechas: tamaño) • Intro para "
+                          "capturar • ESC para cancelar");
 }
 
 std::optional<QRectF> DesktopCaptureOverlay::selectionRect() const {
@@ -171,6 +178,45 @@ void DesktopCaptureOverlay::escapePressed() {
     finished = true;
     if (onCancel_)
         onCancel_();
+}
+
+void DesktopCaptureOverlay::arrowPressed(int key, Qt::KeyboardModifiers modifiers) {
+    if (finished || pressedAt_ || width() <= 0 || height() <= 0)
+        return; // a drag under way keeps the selection
+    const auto before = selectionRect();
+    const int least = std::min({int(std::ceil(theme::captureMinimumSelection)), width(), height()});
+    QRect area;
+    if (before) {
+        area = before->toRect();
+    } else {
+        // A first selection in the middle, which the next keys move and resize.
+        const int w = std::max(least, width() / 4);
+        const int h = std::max(least, height() / 4);
+        area = QRect((width() - w) / 2, (height() - h) / 2, w, h);
+    }
+    if (before) {
+        const int step = modifiers & Qt::ControlModifier ? 1 : theme::captureKeyStep;
+        const int dx = key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0;
+        const int dy = key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0;
+        if (modifiers & Qt::ShiftModifier) {
+            area.setWidth(std::clamp(area.width() + dx, least, width() - area.left()));
+            area.setHeight(std::clamp(area.height() + dy, least, height() - area.top()));
+        } else {
+            area.moveTo(std::clamp(area.left() + dx, 0, width() - area.width()),
+                        std::clamp(area.top() + dy, 0, height() - area.height()));
+        }
+    }
+    // selectionRect spans start to end with both end pixels included.
+    start = QPointF(area.topLeft());
+    end = QPointF(area.bottomRight());
+    updateSelection(before);
+}
+
+void DesktopCaptureOverlay::enterPressed() {
+    if (finished || pressedAt_ || !selectionRect())
+        return;
+    endedByKeyboard_ = true;
+    dragEnded();
 }
 
 // Only what the change touches is painted again: the dimming changes everywhere when the
@@ -300,14 +346,33 @@ void DesktopCaptureOverlay::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void DesktopCaptureOverlay::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape)
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        endedByKeyboard_ = endedByKeyboard_ || !finished;
         escapePressed();
+        break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        arrowPressed(event->key(), event->modifiers());
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!event->isAutoRepeat())
+            enterPressed();
+        break;
+    default:
+        break;
+    }
     event->accept();
 }
 
 void DesktopCaptureOverlay::keyReleaseEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape)
+    if (event->key() == Qt::Key_Escape) {
+        endedByKeyboard_ = endedByKeyboard_ || !finished;
         escapePressed();
+    }
     event->accept();
 }
 

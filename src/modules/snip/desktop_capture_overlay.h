@@ -25,8 +25,14 @@ OverlayPictures prepareOverlayPictures(const QImage& frozen);
 // black, the frozen desktop stretched over the whole overlay, a veil of black at 18 %, the
 // hint label, and while a selection exists the even-odd dimming of everything outside it
 // (black at 36 %) and a 2-pixel white border inside it. It delivers at most one result:
-// `onSelected` with the selection and its own size when a drag ends, or `onCancel` on
-// Escape. It never removes itself.
+// `onSelected` with the selection and its own size when a drag ends or Enter confirms a
+// selection, or `onCancel` on Escape. It never removes itself.
+//
+// By keyboard: the first arrow shows a selection in the middle of the overlay (a quarter of
+// each side); arrows move it, Shift+arrows move its right or bottom edge, each by
+// theme::captureKeyStep pixels (one with Ctrl), always inside the overlay and never under the
+// minimum selection; Enter confirms it. The selection is whole overlay pixels, the same that
+// the border and the dimming show.
 class DesktopCaptureOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -55,6 +61,11 @@ public:
     void dragUpdated(const QPointF& position);
     void dragEnded();
     void escapePressed();
+    // An arrow key (Qt::Key_Left … Qt::Key_Down) with its modifiers; Enter.
+    void arrowPressed(int key, Qt::KeyboardModifiers modifiers);
+    void enterPressed();
+    // Whether the result (or the cancel) came from the keyboard.
+    bool endedByKeyboard() const { return endedByKeyboard_; }
 
     static QString hintText();
 
@@ -70,6 +81,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The focus stays on the overlay while it is up.
+    bool focusNextPrevChild(bool) override { return false; }
 
 private:
     void drawPicture(QPainter& painter, const QImage& picture, const QRect& part) const;
@@ -84,6 +97,7 @@ private:
     std::optional<QPointF> pressedAt_;
     bool dragging_ = false;
     bool firstFramePainted_ = false;
+    bool endedByKeyboard_ = false;
 };
 
 } // namespace zorbel

@@ -89,6 +89,14 @@ void SnipEditSession::endGesture() {
     Q_EMIT dragMoved();
 }
 
+void SnipEditSession::cancelGesture() {
+    if (!dragStart && !dragCurrent)
+        return;
+    dragStart.reset();
+    dragCurrent.reset();
+    Q_EMIT dragMoved();
+}
+
 void SnipEditSession::applyEdit(QPointF a, QPointF b) {
     if (!editImage)
         return;

@@ -66,6 +66,8 @@ public:
     void moveGesture(QPointF to);
     // The pointer went up: a drag tool makes its edit from the drag's start to its last point.
     void endGesture();
+    // The drag under way is dropped without an edit (Escape during a keyboard drag).
+    void cancelGesture();
     // One edit spanned by a and b with the selected tool, undoable, as a finished gesture makes
     // it; "Edición aplicada.". With the text tool it asks for the label at a (see addText).
     void applyEdit(QPointF a, QPointF b);

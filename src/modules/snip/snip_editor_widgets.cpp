@@ -5,11 +5,16 @@
 #include "modules/snip/snip_editor_ops.h"
 #include "theme/theme.h"
 
+#include <QFocusEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleHints>
+
+#include <algorithm>
+#include <cmath>
 
 namespace zorbel {
 
@@ -31,8 +36,20 @@ EditorPreview::EditorPreview(SnipEditSession& edit, QWidget* parent)
     : QWidget(parent), edit_(edit) {
     setMinimumHeight(theme::snipPreviewMinimumHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    setAccessibleName(QStringLiteral("Vista previa de la captura"));
     connect(&edit_, &SnipEditSession::imageEdited, this, &EditorPreview::imageEdited);
-    connect(&edit_, &SnipEditSession::imageReplaced, this, &EditorPreview::imageReplaced);
+    connect(&edit_, &SnipEditSession::imageReplaced, this, [this] {
+        imageReplaced();
+        // Undo, clearing or a new capture: the cursor stays where it was, inside the image.
+        keyDrag_ = false;
+        if (keyCursor_ && edit_.editImage && !edit_.editImage->isNull())
+            keyCursor_ = QPointF(std::clamp(keyCursor_->x(), 0.0, edit_.editImage->width() - 1.0),
+                                 std::clamp(keyCursor_->y(), 0.0, edit_.editImage->height() - 1.0));
+        else
+            keyCursor_.reset();
+    });
+    setToolTip(QStringLiteral("Flechas: mover el cursor • Intro: empezar y terminar la marca • "
+                              "Esc: descartarla"));
     connect(&edit_, &SnipEditSession::changed, this, [this] {
         relayout();
         update();
@@ -191,9 +208,105 @@ void EditorPreview::paintEvent(QPaintEvent*) {
             .paint(painter);
         painter.restore();
     }
+    if (showsImage() && keyCursor_ && hasFocus()) {
+        // The keyboard cursor: a cross-hair, light on a dark outline so it shows on any image.
+        const QPointF at = snipedit::toCanvas(*keyCursor_ + QPointF(0.5, 0.5), *previewRect_,
+                                              edit_.editImage->size());
+        const double arm = theme::snipKeyCursorArm;
+        for (const auto& [colour, width] :
+             {std::pair(QColor(0, 0, 0, 200), 4.0),
+              std::pair(theme::color(theme::snipSelectionStroke), 2.0)}) {
+            painter.setPen(QPen(colour, width, Qt::SolidLine, Qt::RoundCap));
+            painter.drawLine(at - QPointF(arm, 0), at + QPointF(arm, 0));
+            painter.drawLine(at - QPointF(0, arm), at + QPointF(0, arm));
+        }
+    }
     painter.setPen(QPen(theme::color(theme::snipPreviewBorder), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(panelPath());
+}
+
+bool EditorPreview::keyPressed(int key, Qt::KeyboardModifiers modifiers) {
+    relayout();
+    if (!showsImage())
+        return false;
+    const QSize image = edit_.editImage->size();
+    const bool arrow =
+        key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+    if (key == Qt::Key_Escape) {
+        if (!keyDrag_)
+            return false;
+        dropKeyboardGesture();
+        update();
+        return true;
+    }
+    if (!arrow && !enter)
+        return false;
+    if (!keyCursor_) {
+        keyCursor_ = QPointF(image.width() / 2, image.height() / 2);
+        if (arrow) {
+            update();
+            return true; // the first arrow only shows the cursor
+        }
+    }
+    if (arrow) {
+        // 10 panel pixels (1 with Ctrl) in image pixels, at least one.
+        const double panelStep = modifiers & Qt::ControlModifier ? 1 : theme::snipKeyCursorStep;
+        const double scale = image.width() / previewRect_->width();
+        const double step = std::max(1.0, std::round(panelStep * scale));
+        QPointF at = *keyCursor_;
+        at.rx() += key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0;
+        at.ry() += key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0;
+        at.setX(std::clamp(at.x(), 0.0, double(image.width() - 1)));
+        at.setY(std::clamp(at.y(), 0.0, double(image.height() - 1)));
+        keyCursor_ = at;
+        if (keyDrag_)
+            edit_.moveGesture(at);
+        update();
+        return true;
+    }
+    if (keyDrag_) {
+        keyDrag_ = false;
+        edit_.endGesture();
+    } else {
+        keyDrag_ = !snipedit::annotationTool(edit_.tool).editsOnPress();
+        edit_.beginGesture(*keyCursor_);
+    }
+    update();
+    return true;
+}
+
+void EditorPreview::dropKeyboardGesture() {
+    if (keyDrag_)
+        edit_.cancelGesture();
+    keyDrag_ = false;
+}
+
+void EditorPreview::keyPressEvent(QKeyEvent* event) {
+    if (!keyPressed(event->key(), event->modifiers()))
+        QWidget::keyPressEvent(event);
+}
+
+void EditorPreview::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // Reached by keyboard: the cursor shows at once.
+    const Qt::FocusReason reason = event->reason();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+         reason == Qt::ShortcutFocusReason) &&
+        !keyCursor_ && edit_.editImage && !edit_.editImage->isNull()) {
+        keyCursor_ = QPointF(edit_.editImage->width() / 2, edit_.editImage->height() / 2);
+        update();
+    }
+}
+
+void EditorPreview::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return; // a dialog (the text prompt) or another window: the cursor stays
+    dropKeyboardGesture();
+    keyCursor_.reset();
+    update();
 }
 
 void EditorPreview::pointerPressed(QPointF position) {
@@ -227,8 +340,13 @@ void EditorPreview::pointerReleased() {
 }
 
 void EditorPreview::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        // The pointer takes over from the keyboard.
+        dropKeyboardGesture();
+        keyCursor_.reset();
         pointerPressed(event->position());
+        update();
+    }
 }
 
 void EditorPreview::mouseMoveEvent(QMouseEvent* event) {

@@ -36,6 +36,10 @@ struct SelectionPainter {
 // the pointer to the edit session in image pixels: a click tool's press at once, a drag once
 // the pointer has moved the platform's drag distance, then its moves inside the image and its
 // release. It draws the image itself, so an edit shows without any re-encoding.
+// By keyboard: an arrow shows a cross-hair cursor in the middle of the image and then moves it
+// by 10 panel pixels (1 with Ctrl); Enter or Space makes a click tool's edit at the cursor, or
+// starts a drag tool's drag there and, pressed again, makes its edit to where the cursor went;
+// Escape drops that drag. The cursor is drawn only while the panel has the focus.
 // The scaled image is kept in a panel-sized picture; an edit redraws only the part of it that
 // covers the edited pixels, and a drag repaints from it without scaling anything. The scaling
 // draws from a premultiplied copy of the image, kept up to date box by box, because scaling
@@ -62,6 +66,10 @@ public:
     void pointerPressed(QPointF position);
     void pointerMoved(QPointF position);
     void pointerReleased();
+    // Keyboard input: true when the key was used.
+    bool keyPressed(int key, Qt::KeyboardModifiers modifiers);
+    // The keyboard cursor in image pixels, while shown.
+    const std::optional<QPointF>& keyboardCursor() const { return keyCursor_; }
 
     // The panel as last rendered: fill and scaled image, without outline or border (tests).
     const QImage& renderedPanel();
@@ -72,8 +80,12 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void dropKeyboardGesture();
     QPainterPath panelPath() const;
     // Brings the rendered panel up to date, redrawing as little as the changes allow.
     void render();
@@ -91,7 +103,9 @@ private:
     QRectF renderedRect_;
     qint64 renderedKey_ = 0;
     bool wholeImageStale_ = true;
-    QRegion pendingRegion_; // image pixels edited since the last render
+    QRegion pendingRegion_;            // image pixels edited since the last render
+    std::optional<QPointF> keyCursor_; // image pixels
+    bool keyDrag_ = false;             // the drag under way was started by keyboard
 };
 
 } // namespace zorbel

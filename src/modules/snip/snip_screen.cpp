@@ -38,7 +38,12 @@ QPixmap roundedPicture(const QString& path, int size, int radius) {
 
 } // namespace
 
-SnipScreen::SnipScreen(QWidget* parent) : QWidget(parent) {
+SnipScreen::SnipScreen(QWidget* parent) : SnipScreen(*new SnipSession, parent) {
+    session_->setParent(this);
+}
+
+SnipScreen::SnipScreen(SnipSession& session, QWidget* parent)
+    : QWidget(parent), session_(&session) {
     setObjectName(QStringLiteral("snipScreen"));
     // The header: picture, title and subtitle.
     QVBoxLayout* layout =
@@ -48,10 +53,11 @@ SnipScreen::SnipScreen(QWidget* parent) : QWidget(parent) {
                      QStringLiteral("Zorbel Snip"),
                      QStringLiteral("Capturas, anotaciones y difuminado de datos sensibles"));
 
-    session_ = new SnipSession(*this, nullptr, this);
+    session_->setOverlayHost(this);
     session_->setDialogParent(this);
     connect(session_, &SnipSession::changed, this, &SnipScreen::refresh);
     connect(session_, &SnipSession::captureWaitEnded, this, &SnipScreen::captureWaitEnded);
+    connect(session_, &SnipSession::captureEnded, this, &SnipScreen::focusAfterCapture);
 
     // The editor's tool bar and preview, over the session's edit session.
     editor_ = new SnipEditorView(session_->edit(), this);
@@ -84,10 +90,11 @@ SnipScreen::SnipScreen(QWidget* parent) : QWidget(parent) {
         actions->addWidget(button);
     layout->addLayout(actions);
 
-    // Shortcuts, named in the tooltips. Copying takes Ctrl+C only while the image has the
-    // focus (a click on it gives it), so that text fields keep their own copy. The editor
-    // keeps no shortcuts for its tools, undo or saving, and its tool bar no tooltips.
+    // Shortcuts, named in the tooltips (the tool bar's are the editor view's). Copying takes
+    // Ctrl+C only while the image has the focus (a click on it gives it, and so does a
+    // capture), so that text fields keep their own copy.
     addButtonShortcut(newCaptureButton_, QKeySequence(Qt::CTRL | Qt::Key_N), this);
+    addButtonShortcut(saveButton_, QKeySequence(Qt::CTRL | Qt::Key_S), this);
     editor_->preview()->setFocusPolicy(Qt::StrongFocus);
     addButtonShortcut(copyButton_, QKeySequence(Qt::CTRL | Qt::Key_C), editor_->preview(),
                       Qt::WidgetShortcut);
@@ -109,8 +116,12 @@ ElidedLabel* SnipScreen::statusLabel() const {
 
 SnipScreen::~SnipScreen() {
     // The overlay goes with the screen, and a capture under way gives the window back, while
-    // this screen can still take its overlay away.
+    // this screen can still take its overlay away. A later screen over the same session has
+    // taken its place already: nothing to do then.
+    if (session_->overlayHost() != this)
+        return;
     session_->leave();
+    session_->setOverlayHost(nullptr);
 }
 
 void SnipScreen::showSelectionOverlay(const QImage& frozen) {
@@ -148,9 +159,20 @@ void SnipScreen::showSelectionOverlay(const QImage& frozen) {
     }
 }
 
+void SnipScreen::focusAfterCapture(bool saved) {
+    if (!isVisible())
+        return;
+    // The overlay had the focus and is gone: without this nothing in the window has it, and
+    // Tab shows nothing. A selection made or cancelled by keyboard shows the focus ring.
+    QWidget* target = saved ? static_cast<QWidget*>(editor_->preview()) : newCaptureButton_;
+    target->setFocus(overlayEndedByKeyboard_ ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
+    overlayEndedByKeyboard_ = false;
+}
+
 void SnipScreen::removeSelectionOverlay() {
     if (!overlay_)
         return;
+    overlayEndedByKeyboard_ = overlay_->endedByKeyboard();
     QWidget* entry = overlay_;
     overlay_ = nullptr;
     if (OverlayLayer* layer = OverlayLayer::of(entry->parentWidget()))

@@ -22,6 +22,10 @@ class StatusLine;
 class SnipScreen : public QWidget, private SelectionOverlayHost {
     Q_OBJECT
 public:
+    // Over `session`, which outlives the screen (the shell keeps one for the whole run): the
+    // screen shows its overlays while it is there.
+    explicit SnipScreen(SnipSession& session, QWidget* parent = nullptr);
+    // Over a session of its own.
     explicit SnipScreen(QWidget* parent = nullptr);
     ~SnipScreen() override;
 
@@ -50,11 +54,14 @@ Q_SIGNALS:
 private:
     void showSelectionOverlay(const QImage& frozen) override;
     void removeSelectionOverlay() override;
+    // Gives the focus back after a capture: to the editor when it saved, else to "Nueva captura".
+    void focusAfterCapture(bool saved);
 
     SnipSession* session_ = nullptr;
     SnipEditorView* editor_ = nullptr;
     QPointer<DesktopCaptureOverlay> overlay_;
     bool overlayPaintReported_ = false;
+    bool overlayEndedByKeyboard_ = false;
     QPushButton* newCaptureButton_ = nullptr;
     QPushButton* folderButton_ = nullptr;
     QPushButton* copyButton_ = nullptr;

@@ -65,7 +65,12 @@ QRect captureCropRect(const QRectF& selection, const QSizeF& overlaySize,
 }
 
 SnipSession::SnipSession(SelectionOverlayHost& overlays, WindowManager* window, QObject* parent)
-    : QObject(parent), overlays_(overlays), window_(window) {
+    : SnipSession(window, parent) {
+    overlays_ = &overlays;
+}
+
+SnipSession::SnipSession(WindowManager* window, QObject* parent)
+    : QObject(parent), window_(window) {
     connect(&edit_, &SnipEditSession::changed, this, &SnipSession::changed);
     if (QCoreApplication* app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { quitting_ = true; });
@@ -189,7 +194,9 @@ void SnipSession::showCoveredWindow() {
 
 void SnipSession::showCaptureOverlay(const QImage& frozen) {
     removeOverlay();
-    overlays_.showSelectionOverlay(frozen);
+    if (!overlays_)
+        throw AppError(QStringLiteral("No se pudo preparar la vista de captura."));
+    overlays_->showSelectionOverlay(frozen);
     overlayShown_ = true;
 }
 
@@ -197,7 +204,8 @@ void SnipSession::removeOverlay() {
     if (!overlayShown_)
         return;
     overlayShown_ = false;
-    overlays_.removeSelectionOverlay();
+    if (overlays_)
+        overlays_->removeSelectionOverlay();
 }
 
 void SnipSession::finishSelection(const QRectF& selection, const QSizeF& overlaySize) {
@@ -250,6 +258,7 @@ void SnipSession::finishSelection(const QRectF& selection, const QSizeF& overlay
                 QStringLiteral("Captura guardada. Puedes marcar, escribir, resaltar o difuminar.");
             edit_.startEditing(saved.image, saved.file.bytes);
             Q_EMIT changed();
+            Q_EMIT captureEnded(true);
         },
         [this](const std::exception_ptr& failure) {
             finishing_ = false;
@@ -267,6 +276,7 @@ void SnipSession::failCapture(const QString& failureText) {
     state.fullCapture.reset();
     state.status = QStringLiteral("Error al capturar: ") + failureText;
     Q_EMIT changed();
+    Q_EMIT captureEnded(false);
 }
 
 void SnipSession::cancelSelection() {
@@ -279,6 +289,7 @@ void SnipSession::cancelSelection() {
     state.fullCapture.reset();
     state.status = QStringLiteral("Captura cancelada.");
     Q_EMIT changed();
+    Q_EMIT captureEnded(false);
 }
 
 void SnipSession::restoreWindow() {
@@ -324,6 +335,7 @@ void SnipSession::failStart(const QString& failureText) {
     state.fullCapture.reset();
     state.status = QStringLiteral("Error al iniciar captura: ") + failureText;
     Q_EMIT changed();
+    Q_EMIT captureEnded(false);
 }
 
 void SnipSession::chooseOutputFolder() {

@@ -48,8 +48,9 @@ public:
 // object's thread, so the steps and statuses keep their order. Every attempt that took the
 // window gives it back (restoreWindow), also when the session is destroyed mid-way.
 //
-// Lifetime: waits and jobs deliver only while the session lives. The overlay host and the
-// window manager must outlive it. Failures never escape an action: they end up in `status`
+// Lifetime: waits and jobs deliver only while the session lives. The window manager must
+// outlive it, and the overlay host must stay until it is replaced or cleared. Failures never escape
+// an action: they end up in `status`
 // ("Error al iniciar captura: " / "Error al capturar: " + describeFailure's text), except those
 // of the settings store, the file manager and restoreWindow, which are not reported.
 class SnipSession : public QObject {
@@ -59,10 +60,17 @@ public:
     // fails the capture with its message).
     explicit SnipSession(SelectionOverlayHost& overlays, WindowManager* window = nullptr,
                          QObject* parent = nullptr);
+    // Without an overlay host yet: the screen shown over the session sets itself.
+    explicit SnipSession(WindowManager* window = nullptr, QObject* parent = nullptr);
     // Runs leave().
     ~SnipSession() override;
 
     SnipSessionState state;
+
+    // Who shows the selection overlay; null for none (a capture then fails to start). Changing
+    // it while an overlay is shown is the caller's to avoid (leave() first).
+    void setOverlayHost(SelectionOverlayHost* overlays) { overlays_ = overlays; }
+    SelectionOverlayHost* overlayHost() const { return overlays_; }
 
     // The editor's side: a capture replaces its image; its changes are also this changed().
     SnipEditSession& edit() { return edit_; }
@@ -117,6 +125,9 @@ Q_SIGNALS:
     void changed();
     // The 260 ms wait with the window hidden is over and the desktop is about to be copied.
     void captureWaitEnded();
+    // A capture attempt is over and the window given back: `saved` when its crop is now the
+    // image under annotation, false when it was cancelled or failed.
+    void captureEnded(bool saved);
 
 private:
     WindowManager& window() const;
@@ -130,7 +141,7 @@ private:
 
     SnipEditSession edit_{state};
     QPointer<QWidget> dialogParent_;
-    SelectionOverlayHost& overlays_;
+    SelectionOverlayHost* overlays_ = nullptr;
     WindowManager* window_;
     bool overlayShown_ = false;
     bool preparing_ = false;

@@ -1,6 +1,7 @@
 #include "modules/compress/compress_batch.h"
 #include "platform/files.h"
 #include "support/image_fixtures.h"
+#include "support/time_scale.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -52,7 +53,7 @@ void runBatch(Run& run, const QStringList& files, const QString& out,
                          run.finished = true;
                      });
     batch->start();
-    QTRY_VERIFY_WITH_TIMEOUT(run.finished, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(run.finished, zorbel::testing::scaledMs(60000));
 }
 
 QByteArray digest(const QString& path) {

@@ -10,6 +10,7 @@
 #include "services/app_settings_service.h"
 #include "support/fakes.h"
 #include "support/image_fixtures.h"
+#include "support/time_scale.h"
 #include "theme/theme.h"
 
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -169,7 +171,7 @@ void CompressScreenTest::busyClosesEveryIntakeAndButton() {
     QVERIFY(!screen.dropZone()->isHighlighted());
     QCOMPARE(session.files, inputs);
 
-    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, zorbel::testing::scaledMs(60000));
     QVERIFY(screen.progressRing()->isHidden());
     QVERIFY(screen.compressButton()->isEnabled());
     QCOMPARE(screen.statusLabel()->text(),
@@ -194,7 +196,7 @@ void CompressScreenTest::rowsShowResultsAndCompareDialogShowsBothImages() {
     screen.show();
     session.addImageFiles({photo, text, tiny});
     session.compressImages();
-    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, zorbel::testing::scaledMs(60000));
 
     QCOMPARE(screen.rowCount(), 3);
     const CompressResult& result = session.results[0];
@@ -249,6 +251,25 @@ void CompressScreenTest::rowsShowResultsAndCompareDialogShowsBothImages() {
     QVERIFY(original->zoom() > originalBefore);
     QCOMPARE(compressed->zoom(), compressedBefore);
 
+    // By keys, on the pane with the focus (the original at first): + and − zoom, the arrows
+    // pan, 0 fits again.
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(original));
+    QTest::keyClick(original, Qt::Key_0);
+    const qreal fitted = original->zoom();
+    QTest::keyClick(original, Qt::Key_Plus);
+    QTest::keyClick(original, Qt::Key_Plus);
+    QVERIFY(original->zoom() > fitted * 1.5);
+    const int column = original->horizontalScrollBar()->value();
+    QTest::keyClick(original, Qt::Key_Right);
+    QVERIFY(original->horizontalScrollBar()->value() > column);
+    QTest::keyClick(original, Qt::Key_Left);
+    QCOMPARE(original->horizontalScrollBar()->value(), column);
+    QTest::keyClick(original, Qt::Key_Minus);
+    QVERIFY(original->zoom() < fitted * 1.5 && original->zoom() > fitted);
+    QTest::keyClick(original, Qt::Key_0);
+    QCOMPARE(original->zoom(), fitted);
+    QCOMPARE(compressed->zoom(), compressedBefore);
+
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     QTRY_VERIFY(dialog.isNull());
 
@@ -275,13 +296,13 @@ void CompressScreenTest::comparePaneShowsLoadingThenReducedThenFullImage() {
     QVERIFY(!view.hasImage());
 
     // First the decoder's reduced picture, already at the image's size in the scene and fitted.
-    QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, zorbel::testing::scaledMs(30000));
     QVERIFY(!view.isLoading());
     QCOMPARE(view.imageSize(), QSize(4000, 2400));
     const qreal fitted = view.zoom();
     const QSize area = view.viewport()->size();
     QCOMPARE(fitted, std::min(area.width() / 4000.0, area.height() / 2400.0));
-    QTRY_VERIFY_WITH_TIMEOUT(view.hasFullResolution(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(view.hasFullResolution(), zorbel::testing::scaledMs(30000));
     QCOMPARE(full.size(), 1);
     // The full picture takes the reduced one's place: zoom and size stay.
     QCOMPARE(view.zoom(), fitted);
@@ -294,7 +315,7 @@ void CompressScreenTest::comparePaneShowsLoadingThenReducedThenFullImage() {
     ZoomPanView failing;
     QSignalSpy failed(&failing, &ZoomPanView::loaded);
     failing.loadFile(text);
-    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, zorbel::testing::scaledMs(30000));
     QVERIFY(failing.loadFailed());
     QVERIFY(!failing.isLoading());
     QVERIFY(!failing.hasImage());
@@ -321,7 +342,7 @@ void CompressScreenTest::totalsLineFollowsRunsAndKeptOriginalsHaveTheirRow() {
     session.addImageFiles({photo, tiny});
     QTest::mouseClick(screen.compressButton(), Qt::LeftButton);
     QVERIFY(!screen.keepOriginalChip()->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, zorbel::testing::scaledMs(60000));
     QVERIFY(screen.keepOriginalChip()->isEnabled());
     QVERIFY(!screen.totalsLine()->isHidden());
     const CompressResult& written = session.results[0];
@@ -347,7 +368,7 @@ void CompressScreenTest::totalsLineFollowsRunsAndKeptOriginalsHaveTheirRow() {
     session.addImageFiles({tiny});
     session.compressImages();
     QVERIFY(screen.totalsLine()->isHidden()); // a new run hides the last one's line
-    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, zorbel::testing::scaledMs(60000));
     QVERIFY(!screen.totalsLine()->isHidden());
     QVERIFY2(screen.totalsLine()->text().startsWith(
                  QStringLiteral("Ahorro total: ninguno; los resultados ocupan ")),

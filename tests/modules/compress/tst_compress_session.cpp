@@ -4,6 +4,7 @@
 #include "services/app_settings_service.h"
 #include "support/fakes.h"
 #include "support/image_fixtures.h"
+#include "support/time_scale.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,6 +50,12 @@ void CompressSessionTest::loadsStoredFolderAndKeepsInitialState() {
     QVERIFY(!session.smart);
     session.openOutputFolder();
     QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("folder:/x/sal")});
+    // No file manager to start: the status says so, and where the output is.
+    platform.fileManager->starts = false;
+    session.openOutputFolder();
+    QCOMPARE(session.status, QStringLiteral("No se pudo abrir el explorador de archivos. La "
+                                            "salida está en /x/sal"));
+    QCOMPARE(session.outputFolder, QStringLiteral("/x/sal"));
 }
 
 void CompressSessionTest::addImageFilesMergesAcceptedNewPaths() {
@@ -145,7 +152,7 @@ void CompressSessionTest::runWithUnreadableFileInTheMiddle() {
     });
     session.compressImages();
     QVERIFY(session.busy);
-    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, zorbel::testing::scaledMs(60000));
     QCOMPARE(statuses, (QStringList{QStringLiteral("Comprimiendo imágenes..."),
                                     QStringLiteral("Comprimiendo 1 de 3 imagen(es)..."),
                                     QStringLiteral("Comprimiendo 2 de 3 imagen(es)..."),
@@ -198,7 +205,7 @@ void CompressSessionTest::keepOriginalChipIsRememberedAndSkipsGrowingOutputs() {
     // Off: both written, the growing one included.
     session.compressImages();
     QVERIFY(session.totalsLine().isEmpty()); // reset while the batch runs
-    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, zorbel::testing::scaledMs(60000));
     QCOMPARE(session.status, QStringLiteral("Compresión finalizada. 2 archivo(s) procesado(s)."));
     QVERIFY(session.results[0].ok && session.results[1].ok);
     const QString grown = joinPath(out, QStringLiteral("crece_compressed.jpg"));
@@ -215,7 +222,7 @@ void CompressSessionTest::keepOriginalChipIsRememberedAndSkipsGrowingOutputs() {
     QVERIFY(reopened.keepOriginalIfLarger);
 
     session.compressImages();
-    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, zorbel::testing::scaledMs(60000));
     QCOMPARE(session.status, QStringLiteral("Compresión finalizada. 1 archivo(s) procesado(s). 1 "
                                             "original(es) conservado(s)."));
     const CompressResult& kept = session.results[0];
@@ -277,7 +284,7 @@ void CompressSessionTest::busyIgnoresEveryChange() {
     session.openOutputFolder(); // still available
     QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("folder:") + out});
 
-    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, zorbel::testing::scaledMs(60000));
     QCOMPARE(session.status, QStringLiteral("Compresión finalizada. 3 archivo(s) procesado(s)."));
 }
 
@@ -304,7 +311,7 @@ void CompressSessionTest::emptySelectionAndMissingFolder() {
     session.compressImages();
     QCOMPARE(session.outputFolder, chosen);
     QVERIFY(!platform.preferences->values.contains(AppSettingsService::compressKey));
-    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, zorbel::testing::scaledMs(60000));
     const QString written = joinPath(chosen, QStringLiteral("a_compressed.jpg"));
     QVERIFY(QFile::exists(written));
     QCOMPARE(session.lastOutputPath, written);
@@ -314,7 +321,7 @@ void CompressSessionTest::emptySelectionAndMissingFolder() {
     QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(file.size() / 2));
     file.close();
     session.compressImages();
-    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, zorbel::testing::scaledMs(60000));
     QCOMPARE(session.status, QStringLiteral("Compresión finalizada. 0 archivo(s) procesado(s)."));
     QCOMPARE(session.results.size(), 1);
     QVERIFY(session.results[0].outputPath.startsWith(QStringLiteral("La imagen JPEG")));
@@ -345,7 +352,7 @@ void CompressSessionTest::stoppedRunTellsWhatBecameOfEveryFile() {
     // Deleted after it was added: a row with its reason; the others are written.
     QVERIFY(QFile::remove(inputs[1]));
     session.compressImages();
-    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, zorbel::testing::scaledMs(60000));
     QCOMPARE(session.status, QStringLiteral("Compresión finalizada. 4 archivo(s) procesado(s)."));
     const QString gone = session.results[1].outputPath;
     QVERIFY2(gone.endsWith(QStringLiteral(": No existe el archivo o la carpeta")),
@@ -360,7 +367,7 @@ void CompressSessionTest::stoppedRunTellsWhatBecameOfEveryFile() {
     QVERIFY(QFile::remove(blocked));
     QVERIFY(QDir().mkpath(blocked));
     session.compressImages();
-    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!session.busy, zorbel::testing::scaledMs(60000));
     QVERIFY2(session.status.startsWith(
                  QStringLiteral("Error al comprimir: Exception: No se pudo escribir el archivo ")),
              qPrintable(session.status));
@@ -403,7 +410,8 @@ void CompressSessionTest::destroyingTheSessionLetsTheBatchFinish() {
     delete session;
     for (int i = 0; i < 4; ++i)
         QTRY_VERIFY_WITH_TIMEOUT(
-            QFile::exists(joinPath(out, QStringLiteral("g%1_compressed.jpg").arg(i))), 60000);
+            QFile::exists(joinPath(out, QStringLiteral("g%1_compressed.jpg").arg(i))),
+            zorbel::testing::scaledMs(60000));
 }
 
 QTEST_GUILESS_MAIN(CompressSessionTest)

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,6 +36,7 @@ private Q_SLOTS:
     void splitFailureKeepsTheEarlierPages();
     void splitCarriesOnlyItsPageResources();
     void mergeKeepsOrderSizesLinksAndFormFields();
+    void mergeOfPlainAndFormSourcesKeepsEachCopysLinks();
     void protectedAndDamagedSourcesFailCleanly_data();
     void protectedAndDamagedSourcesFailCleanly();
     void emptyPasswordAndRepairableSourcesAreRead();
@@ -204,6 +208,75 @@ void PdfEngineTest::mergeKeepsOrderSizesLinksAndFormFields() {
     QVERIFY(text.contains(QStringLiteral("\"fullname\": \"nombre+1\"")));
 }
 
+namespace {
+
+// For each link to a page of the document: the number (1-based) of the page it is on and of
+// the page it leads to, read from qpdf's JSON view of the file.
+QList<QPair<int, int>> pageLinks(const QString& path) {
+    const ToolRun run = runTool(QStringLiteral("qpdf"), {QStringLiteral("--json=2"), path});
+    const QJsonObject json = QJsonDocument::fromJson(run.out).object();
+    QMap<QString, int> pageOf; // "N 0 R" of a page → its number
+    const QJsonArray pages = json.value(QStringLiteral("pages")).toArray();
+    for (int i = 0; i < pages.size(); ++i)
+        pageOf.insert(pages[i].toObject().value(QStringLiteral("object")).toString(), i + 1);
+    QMap<QString, QJsonObject> objects;
+    for (const QJsonValue& part : json.value(QStringLiteral("qpdf")).toArray()) {
+        const QJsonObject map = part.toObject();
+        for (auto it = map.begin(); it != map.end(); ++it) {
+            if (it.key().startsWith(QStringLiteral("obj:")))
+                objects.insert(it.key().mid(4),
+                               it.value().toObject().value(QStringLiteral("value")).toObject());
+        }
+    }
+    QList<QPair<int, int>> links;
+    for (auto page = pageOf.begin(); page != pageOf.end(); ++page) {
+        for (const QJsonValue& annotation :
+             objects.value(page.key()).value(QStringLiteral("/Annots")).toArray()) {
+            const QJsonArray dest =
+                objects.value(annotation.toString()).value(QStringLiteral("/Dest")).toArray();
+            if (!dest.isEmpty())
+                links << qMakePair(page.value(), pageOf.value(dest[0].toString(), -1));
+        }
+    }
+    std::sort(links.begin(), links.end());
+    return links;
+}
+
+} // namespace
+
+// Sources without a form are written as they are read, those with one are copied into the
+// merged form: mixed and repeated, each copy's links lead to its own pages.
+void PdfEngineTest::mergeOfPlainAndFormSourcesKeepsEachCopysLinks() {
+    QList<TestPdfPage> plainPages(3);
+    plainPages[0].goTo = 3;
+    plainPages[1].link = true;
+    plainPages[2].rotate = 90;
+    QList<TestPdfPage> formPages(2);
+    formPages[0].field = true;
+    formPages[1].goTo = 1;
+    const QString plain = write(QStringLiteral("plano.pdf"), makeTestPdf(plainPages));
+    const QString form = write(QStringLiteral("formulario.pdf"), makeTestPdf(formPages));
+    const QString target = dir_.filePath(QStringLiteral("mezcla.pdf"));
+    mergePdfFiles({plain, form, plain}, target);
+
+    QVERIFY(qpdfCheckClean(target));
+    QCOMPARE(pdfPageCount(target), 8);
+    const QList<QPair<QString, int>> sources = {{plain, 1}, {plain, 2}, {plain, 3}, {form, 1},
+                                                {form, 2},  {plain, 1}, {plain, 2}, {plain, 3}};
+    for (int i = 0; i < 8; ++i) {
+        QCOMPARE(pdfPageRotation(target, i + 1),
+                 pdfPageRotation(sources[i].first, sources[i].second));
+        QCOMPARE(renderPdfPage(target, i + 1), renderPdfPage(sources[i].first, sources[i].second));
+    }
+    QCOMPARE(pageLinks(target), (QList<QPair<int, int>>{{1, 3}, {5, 4}, {6, 8}}));
+    const ToolRun json =
+        runTool(QStringLiteral("qpdf"),
+                {QStringLiteral("--json=2"), QStringLiteral("--json-key=acroform"), target});
+    const QString text = QString::fromUtf8(json.out);
+    QCOMPARE(text.count(QStringLiteral("\"fieldtype\": \"/Tx\"")), 1);
+    QVERIFY(text.contains(QStringLiteral("\"pageposfrom1\": 4")));
+}
+
 void PdfEngineTest::protectedAndDamagedSourcesFailCleanly_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
@@ -278,6 +351,15 @@ void PdfEngineTest::emptyPasswordAndRepairableSourcesAreRead() {
         const ToolRun encryption =
             runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), target});
         QVERIFY(encryption.out.contains("File is not encrypted"));
+        // A merge writes such a source's objects as it reads them: decrypted, and whole.
+        const QString merged = source + QStringLiteral(".merged.pdf");
+        mergePdfFiles({source, plain}, merged);
+        QVERIFY(qpdfCheckClean(merged));
+        QCOMPARE(pdfPageCount(merged), 6);
+        QCOMPARE(renderPdfPage(merged, 2), renderPdfPage(plain, 2));
+        QCOMPARE(renderPdfPage(merged, 4), renderPdfPage(plain, 1));
+        QVERIFY(runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-encryption"), merged})
+                    .out.contains("File is not encrypted"));
     }
 }
 

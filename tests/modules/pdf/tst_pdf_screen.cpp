@@ -11,6 +11,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -36,6 +37,7 @@ private Q_SLOTS:
     void mergeRowsAndOverview();
     void dropZoneAndRowDragging();
     void rowDragScrollsTheListAndMarksTheLanding();
+    void rowsMoveByKeyboardAndKeepTheFocus();
     void iconNamesHaveGlyphs_data();
     void iconNamesHaveGlyphs();
 
@@ -326,6 +328,50 @@ void PdfScreenTest::rowDragScrollsTheListAndMarksTheLanding() {
     for (int i = 0; i < 40; ++i)
         QCOMPARE(screen.mergeRow(i)->dropMarker(), 0);
     QCOMPARE(session.mergeFiles.first(), QStringLiteral("/lista/doc0.pdf")); // nothing moved
+}
+
+void PdfScreenTest::rowsMoveByKeyboardAndKeepTheFocus() {
+    FakePlatform platform;
+    PdfScreen screen;
+    PdfSession& session = screen.session();
+    session.setMode(PdfToolMode::mergePdf);
+    session.mergeFiles = {QStringLiteral("/f/uno.pdf"), QStringLiteral("/f/dos.pdf"),
+                          QStringLiteral("/f/tres.pdf")};
+    screen.refresh();
+    screen.resize(900, 700);
+    screen.show();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    QCOMPARE(screen.mergeRow(0)->accessibleName(), QStringLiteral("uno.pdf"));
+    screen.mergeRow(0)->setFocus(Qt::TabFocusReason);
+    QVERIFY(screen.mergeRow(0)->hasFocus());
+
+    // Each step: the key, then the order and the row that has the focus.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QStringList order;
+        int focused;
+    } steps[] = {
+        {Qt::Key_Down, Qt::AltModifier, {"dos", "uno", "tres"}, 1},
+        {Qt::Key_Down, Qt::AltModifier, {"dos", "tres", "uno"}, 2},
+        {Qt::Key_Down, Qt::AltModifier, {"dos", "tres", "uno"}, 2}, // already last
+        {Qt::Key_Up, Qt::AltModifier, {"dos", "uno", "tres"}, 1},
+        {Qt::Key_Up, Qt::AltModifier, {"uno", "dos", "tres"}, 0},
+        {Qt::Key_Up, Qt::AltModifier, {"uno", "dos", "tres"}, 0},  // already first
+        {Qt::Key_Down, Qt::NoModifier, {"uno", "dos", "tres"}, 0}, // plain arrows move nothing
+    };
+    for (const auto& step : steps) {
+        QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+        QStringList names;
+        for (const QString& path : session.mergeFiles)
+            names << QFileInfo(path).completeBaseName();
+        QCOMPARE(names, step.order);
+        QTRY_COMPARE(QApplication::focusWidget(), screen.mergeRow(step.focused));
+    }
+    // Space selects the focused row, as a click does.
+    screen.mergeRow(2)->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(screen.mergeRow(2), Qt::Key_Space);
+    QCOMPARE(session.selectedMergeIndex, std::optional<int>(2));
 }
 
 void PdfScreenTest::iconNamesHaveGlyphs_data() {

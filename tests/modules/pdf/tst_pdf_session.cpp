@@ -7,6 +7,7 @@
 #include "support/fakes.h"
 #include "support/image_fixtures.h"
 #include "support/pdf_fixtures.h"
+#include "support/time_scale.h"
 
 #include <QDir>
 #include <QFile>
@@ -260,6 +261,17 @@ void PdfSessionTest::toolsWriteTheirFilesAndLastOutputFollowsTheStatus() {
     QCOMPARE(session.status, QStringLiteral("PDF unido correctamente: ") + merged);
     QVERIFY(merged.startsWith(joinPath(folder, QStringLiteral("pdf_unido_"))));
     QCOMPARE(pdfPageCount(merged), 5);
+    session.openOutputFolder();
+    QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("show:") + merged});
+    // No file manager to start: the status says so and keeps the file for another try.
+    platform.fileManager->starts = false;
+    session.openOutputFolder();
+    QCOMPARE(session.status,
+             QStringLiteral("No se pudo abrir el explorador de archivos. La salida está en ") +
+                 merged);
+    QCOMPARE(session.lastOutputPath, merged);
+    platform.fileManager->starts = true;
+    platform.fileManager->calls.clear();
     session.openOutputFolder();
     QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("show:") + merged});
     // A later status no longer names the file.
@@ -563,7 +575,7 @@ void PdfSessionTest::closingTheSessionLetsTheWorkFinish() {
     QVERIFY(guard.isNull());
     QVERIFY(QTest::qWaitFor(
         [&] { return QFile::exists(joinPath(folder, QStringLiteral("cerrar_pagina_30.pdf"))); },
-        30000));
+        zorbel::testing::scaledMs(30000)));
     QTest::qWait(50); // the dropped status update runs without a session
 }
 

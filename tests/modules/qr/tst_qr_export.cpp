@@ -1,6 +1,7 @@
 #include "modules/qr/qr_export.h"
 #include "modules/qr/qr_payload.h"
 #include "platform/files.h"
+#include "support/host_tools.h"
 #include "support/image_fixtures.h"
 
 #include <QDir>
@@ -85,8 +86,7 @@ QRect boundsOf(const QImage& image, QRgb rgb) {
 } // namespace
 
 void QrExportTest::initTestCase() {
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty(),
-             "zbar-tools is needed");
+    QVERIFY2(zorbel::testing::hostToolExists(QStringLiteral("zbarimg")), "zbar-tools is needed");
 }
 
 void QrExportTest::scansBackToThePayload_data() {

@@ -1,6 +1,7 @@
 #include "modules/qr/qr_scan_check.h"
 #include "platform/files.h"
 #include "platform/fonts.h"
+#include "support/host_tools.h"
 #include "support/image_fixtures.h"
 
 #include <QStandardPaths>
@@ -26,8 +27,7 @@ private Q_SLOTS:
 Q_DECLARE_METATYPE(zorbel::QrScanIssue)
 
 void QrScanCheckTest::initTestCase() {
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty(),
-             "zbar-tools is needed");
+    QVERIFY2(zorbel::testing::hostToolExists(QStringLiteral("zbarimg")), "zbar-tools is needed");
     loadEmbeddedFonts(); // also registers the built-in logo
     QVERIFY(!loadQrLogo(std::nullopt).isNull());
 }

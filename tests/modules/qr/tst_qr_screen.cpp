@@ -271,15 +271,23 @@ void QrScreenTest::colorChipsAndCustomColors() {
 }
 
 void QrScreenTest::colorDialogAnswers() {
-    // Typing, Enter (which does nothing), then a button: each outcome of the real dialog.
+    // Typing, Enter, then (while the dialog is still open) a button: each outcome of the real
+    // dialog. Enter applies a colour; a text that is none keeps the dialog open with the reason.
     struct Case {
         QString typed;
-        bool apply;
+        bool openAfterEnter;
+        QString problem; // shown under the field after Enter
+        bool apply;      // the button pressed next
         std::optional<QString> expected;
     };
     const Case cases[] = {
-        {QStringLiteral("  #00ff00 "), true, QStringLiteral("#00ff00")},
-        {QStringLiteral("#123456"), false, std::nullopt},
+        {QStringLiteral("  #00ff00 "), false, {}, false, QStringLiteral("#00ff00")},
+        {QStringLiteral("#12G456"), true,
+         QStringLiteral("«G» no es una cifra hexadecimal: usa 0-9 y A-F."), false, std::nullopt},
+        {QStringLiteral("#12345"), true,
+         QStringLiteral("Tiene 5 cifra(s); un color lleva 6 (o 3), como #0B4EA2."),
+         true, // "Aplicar" refuses it the same way: still open, cancelled by Escape below
+         std::nullopt},
     };
     for (const Case& c : cases) {
         // Read inside the modal loop, compared after it: a failed check must not leave the
@@ -287,6 +295,8 @@ void QrScreenTest::colorDialogAnswers() {
         QStringList seen;
         bool focused = false;
         bool openAfterEnter = false;
+        bool openAfterApply = false;
+        QString problem;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QrColorDialog*>(QApplication::activeModalWidget());
             if (!dialog)
@@ -299,8 +309,17 @@ void QrScreenTest::colorDialogAnswers() {
             QTest::keyClicks(dialog->field(), c.typed);
             QTest::keyClick(dialog->field(), Qt::Key_Return);
             openAfterEnter = dialog->isVisible();
-            QTest::mouseClick(c.apply ? dialog->applyButton() : dialog->cancelButton(),
-                              Qt::LeftButton);
+            if (!openAfterEnter)
+                return;
+            problem =
+                dialog->problemLabel()->isVisible() ? dialog->problemLabel()->text() : QString();
+            if (c.apply) {
+                QTest::mouseClick(dialog->applyButton(), Qt::LeftButton);
+                openAfterApply = dialog->isVisible();
+                QTest::keyClick(dialog->field(), Qt::Key_Escape);
+            } else {
+                QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+            }
         });
         const std::optional<QString> answer =
             QrColorDialog::ask(nullptr, QStringLiteral("Color del QR"), QStringLiteral("#0B4EA2"));
@@ -308,7 +327,9 @@ void QrScreenTest::colorDialogAnswers() {
                                     QStringLiteral("#0B4EA2"), QStringLiteral("Cancelar"),
                                     QStringLiteral("Aplicar")}));
         QVERIFY(focused);
-        QVERIFY(openAfterEnter);
+        QCOMPARE(openAfterEnter, c.openAfterEnter);
+        QCOMPARE(problem, c.problem);
+        QCOMPARE(openAfterApply, c.apply);
         QCOMPARE(answer, c.expected);
     }
 }

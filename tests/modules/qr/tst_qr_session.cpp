@@ -22,6 +22,7 @@ private Q_SLOTS:
     // program's exit.
     void cleanupTestCase() { JobRunner::shutdown(); }
     void startsWithTheInitialState();
+    void firstPromptFollowsTheContent();
     void valuesSurviveTypeChanges();
     void generatedPasswordsReplaceTheValue();
     void customColors();
@@ -78,6 +79,26 @@ void QrSessionTest::startsWithTheInitialState() {
     QVERIFY(session.lastOutputPath().isEmpty());
     QVERIFY(!session.statusShowsOutput());
     QVERIFY(session.qrData().isEmpty());
+}
+
+void QrSessionTest::firstPromptFollowsTheContent() {
+    FakePlatform platform;
+    QrSession session;
+    // The Wi-Fi form filled, the code shown: the prompt for content gives way.
+    session.setQrType(QStringLiteral("WiFi"));
+    QCOMPARE(session.status(), QStringLiteral("Escribe contenido para generar un QR."));
+    session.setInput(&QrInputs::wifiSsidInput, QStringLiteral("Casa"));
+    session.setInput(&QrInputs::wifiPasswordInput, QStringLiteral("clave-larga"));
+    QVERIFY(!session.qrData().isEmpty());
+    QCOMPARE(session.status(), QStringLiteral("QR listo para exportar."));
+    session.setInput(&QrInputs::wifiSsidInput, QString());
+    session.setInput(&QrInputs::wifiPasswordInput, QString());
+    QVERIFY(session.qrData().isEmpty());
+    QCOMPARE(session.status(), QStringLiteral("Escribe contenido para generar un QR."));
+    // Any other message stays as it was while the content changes.
+    session.removeLogo();
+    session.setInput(&QrInputs::wifiSsidInput, QStringLiteral("Casa"));
+    QCOMPARE(session.status(), QStringLiteral("Logo retirado."));
 }
 
 void QrSessionTest::valuesSurviveTypeChanges() {
@@ -159,7 +180,8 @@ void QrSessionTest::customColors() {
     answer = QStringLiteral("#12345");
     session.chooseCustomColor(true);
     QCOMPARE(session.qrColor(), 0xFF0B4EA2u);
-    QCOMPARE(session.status(), QStringLiteral("Color inválido. Usa formato #RRGGBB."));
+    QCOMPARE(session.status(), QStringLiteral("Color inválido. Usa formato #RRGGBB. Tiene 5 "
+                                              "cifra(s); un color lleva 6 (o 3), como #0B4EA2."));
 
     answer = QStringLiteral("#abc");
     session.chooseCustomColor(true);
@@ -322,6 +344,17 @@ void QrSessionTest::exportMessagesAndOpenOutputFolder() {
     QVERIFY(session.statusShowsOutput());
     QCOMPARE(QFileInfo(first).absolutePath(), QDir(folder).absolutePath());
     QVERIFY(QFileInfo::exists(first));
+    session.openOutputFolder();
+    QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("show:") + first});
+    // No file manager to start: the status says so; it still names the file for another try.
+    platform.fileManager->starts = false;
+    session.openOutputFolder();
+    QCOMPARE(session.status(),
+             QStringLiteral("No se pudo abrir el explorador de archivos. La salida está en ") +
+                 first);
+    QVERIFY(session.statusShowsOutput());
+    platform.fileManager->starts = true;
+    platform.fileManager->calls.clear();
     session.openOutputFolder();
     QCOMPARE(platform.fileManager->calls, QStringList{QStringLiteral("show:") + first});
 

@@ -2,6 +2,7 @@
 #include "modules/snip/capture_service.h"
 #include "platform/win32_screen_capture.h"
 #include "support/fake_win32_api.h"
+#include "support/time_scale.h"
 
 #include <QPainter>
 #include <QProcess>
@@ -168,7 +169,7 @@ void CaptureTest::pngBytesAreTheCapturedPixels() {
                     QStringLiteral("png:-")});
     identify.write(png);
     identify.closeWriteChannel();
-    QVERIFY(identify.waitForFinished(30000));
+    QVERIFY(identify.waitForFinished(zorbel::testing::scaledMs(30000)));
     QCOMPARE(identify.readAllStandardOutput().trimmed(), QByteArray("6 8 5 4"));
 
     QProcess convert;
@@ -176,7 +177,7 @@ void CaptureTest::pngBytesAreTheCapturedPixels() {
                                               QStringLiteral("8"), QStringLiteral("rgba:-")});
     convert.write(png);
     convert.closeWriteChannel();
-    QVERIFY(convert.waitForFinished(30000));
+    QVERIFY(convert.waitForFinished(zorbel::testing::scaledMs(30000)));
     const QByteArray rgba = convert.readAllStandardOutput();
     QCOMPARE(rgba.size(), w * h * 4);
     for (int row = 0; row < h; ++row)

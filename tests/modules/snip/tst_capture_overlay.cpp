@@ -1,7 +1,10 @@
+#include "components/keyboard_focus.h"
 #include "modules/snip/desktop_capture_overlay.h"
 #include "modules/snip/snip_session.h"
 #include "support/fakes.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QTest>
 
 using namespace zorbel;
@@ -17,6 +20,9 @@ private Q_SLOTS:
     void dragToTheLastPixelCropsIt();
     void deliversAtMostOneResult();
     void plainClickAndOtherKeysDoNothing();
+    void keyboardSelection_data();
+    void keyboardSelection();
+    void keyboardSelectionIsConfirmedOnceAndKeepsTheFocus();
     void layersAsPainted_data();
     void layersAsPainted();
     void frozenDesktopFillsAnOverlayOfAnotherSize();
@@ -191,6 +197,98 @@ void CaptureOverlayTest::plainClickAndOtherKeysDoNothing() {
     QVERIFY(results.selections.isEmpty());
     QCOMPARE(results.cancels, 0);
     QVERIFY(!overlay->finished);
+}
+
+// Keys on a 400 × 300 overlay: the first arrow shows a 100 × 75 selection in the middle, at
+// (150, 112); then each arrow moves it, or with Shift moves its right or bottom edge, by 10
+// pixels (1 with Ctrl), inside the overlay and never under 10 × 10.
+void CaptureOverlayTest::keyboardSelection_data() {
+    QTest::addColumn<QString>("keys"); // R L U D, s = Shift, c = Ctrl, a number repeats
+    QTest::addColumn<QRectF>("expected");
+    QTest::newRow("first arrow only") << "R" << QRectF(150, 112, 100, 75);
+    QTest::newRow("moved right and down") << "R R2 D" << QRectF(170, 122, 100, 75);
+    QTest::newRow("moved by single pixels") << "L cL3 cU" << QRectF(147, 111, 100, 75);
+    QTest::newRow("resized") << "R sR3 sU2" << QRectF(150, 112, 130, 55);
+    QTest::newRow("fine resize") << "R csD" << QRectF(150, 112, 100, 76);
+    QTest::newRow("stops at the left and top edges") << "R L20 U20" << QRectF(0, 0, 100, 75);
+    QTest::newRow("stops at the right and bottom edges")
+        << "R R40 D40" << QRectF(300, 225, 100, 75);
+    QTest::newRow("grows up to the edge") << "R sR40 sD40" << QRectF(150, 112, 250, 188);
+    QTest::newRow("never under 10 x 10") << "R sL20 sU20" << QRectF(150, 112, 10, 10);
+}
+
+void CaptureOverlayTest::keyboardSelection() {
+    QFETCH(QString, keys);
+    QFETCH(QRectF, expected);
+    Results results;
+    std::unique_ptr<DesktopCaptureOverlay> overlay(
+        makeOverlay(uniform({400, 300}, QColor(200, 200, 200)), results));
+    overlay->show();
+    QVERIFY(QTest::qWaitForWindowExposed(overlay.get()));
+    for (const QString& word : keys.split(QLatin1Char(' '))) {
+        Qt::KeyboardModifiers modifiers;
+        if (word.contains(QLatin1Char('s')))
+            modifiers |= Qt::ShiftModifier;
+        if (word.contains(QLatin1Char('c')))
+            modifiers |= Qt::ControlModifier;
+        const QString rest = QString(word).remove(QLatin1Char('s')).remove(QLatin1Char('c'));
+        const int times = rest.size() > 1 ? rest.mid(1).toInt() : 1;
+        const Qt::Key key = rest[0] == QLatin1Char('R')   ? Qt::Key_Right
+                            : rest[0] == QLatin1Char('L') ? Qt::Key_Left
+                            : rest[0] == QLatin1Char('U') ? Qt::Key_Up
+                                                          : Qt::Key_Down;
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(overlay.get(), key, modifiers);
+    }
+    QCOMPARE(overlay->selectionRect(), std::optional<QRectF>(expected));
+    QVERIFY(results.selections.isEmpty()); // only Enter delivers
+
+    // The pixels shown as selected: undimmed inside the 2-pixel white border, dimmed outside.
+    const QImage frame = overlay->grab().toImage();
+    const QRect shown = expected.toRect();
+    expectGrey(frame, shown.left(), shown.center().y(), 255);
+    expectGrey(frame, shown.right(), shown.center().y(), 255);
+    expectGrey(frame, shown.center().x(), shown.bottom(), 255);
+    if (shown.left() > 0)
+        expectGrey(frame, shown.left() - 1, shown.center().y(), dimmed);
+    if (shown.bottom() < 299)
+        expectGrey(frame, shown.center().x(), shown.bottom() + 1, dimmed);
+
+    QTest::keyClick(overlay.get(), Qt::Key_Return);
+    QCOMPARE(results.selections.size(), 1);
+    QCOMPARE(results.selections[0].first, expected);
+    QCOMPARE(results.selections[0].second, QSizeF(400, 300));
+    QVERIFY(overlay->endedByKeyboard());
+}
+
+void CaptureOverlayTest::keyboardSelectionIsConfirmedOnceAndKeepsTheFocus() {
+    installKeyboardFocus(*qApp);
+    Results results;
+    std::unique_ptr<QWidget> window(new QWidget);
+    window->resize(300, 200);
+    auto* behind = new QPushButton(QStringLiteral("Nueva captura"), window.get());
+    DesktopCaptureOverlay* overlay = makeOverlay(uniform({300, 200}, Qt::gray), results);
+    overlay->setParent(window.get());
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    QTRY_VERIFY(overlay->hasFocus());
+
+    // Tab leaves the focus on the overlay: the controls under it would take Escape away.
+    QTest::keyClick(overlay, Qt::Key_Tab);
+    QTest::keyClick(overlay, Qt::Key_Backtab);
+    QVERIFY(overlay->hasFocus());
+    QVERIFY(!behind->hasFocus());
+
+    // A mouse drag ended is not the keyboard's; Enter afterwards delivers nothing more.
+    overlay->dragStarted({10, 10});
+    overlay->dragUpdated({60, 60});
+    overlay->dragEnded();
+    QVERIFY(!overlay->endedByKeyboard());
+    QTest::keyClick(overlay, Qt::Key_Down);
+    QTest::keyClick(overlay, Qt::Key_Return);
+    QCOMPARE(results.selections.size(), 1);
+    QCOMPARE(results.selections[0].first, QRectF(10, 10, 51, 51));
+    QCOMPARE(results.cancels, 0);
 }
 
 void CaptureOverlayTest::layersAsPainted_data() {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStyleHints>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace zorbel;
 using namespace zorbel::testing;
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void gestureOfEachTool();
     void pointerGestures();
     void previewRedrawsEditedPartsExactly();
+    void editingByKeyboard();
 };
 
 void SnipEditorTest::toolBarButtons() {
@@ -258,6 +260,89 @@ void SnipEditorTest::previewRedrawsEditedPartsExactly() {
         QCOMPARE(empty.pixel(258, 155), theme::snipPreviewFill);
         QCOMPARE(empty.pixel(0, 0), qRgba(0, 0, 0, 0)); // outside the rounded corner
     }
+}
+
+// The same edits without a pointer: digits pick the tools, the preview's cursor (arrows, then
+// Enter to start and to finish) makes them, Escape drops one, Ctrl+Z undoes.
+void SnipEditorTest::editingByKeyboard() {
+    FakePlatform platform;
+    SnipSessionState shared;
+    SnipEditSession edit(shared);
+    SnipEditorView view(edit);
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(view.toolBar());
+    column->addWidget(view.preview());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    EditorPreview* preview = view.preview();
+    preview->resize(402, 302); // 10 panel pixels to an image pixel
+    const QImage capture = editorCapture();
+    captured(edit, capture);
+    preview->setFocus();
+
+    QCOMPARE(view.toolButton(EditTool::arrow)->toolTip(), QStringLiteral("Flecha (1)"));
+    QCOMPARE(view.toolButton(EditTool::number)->toolTip(), QStringLiteral("Número (6)"));
+    QCOMPARE(view.undoButton()->toolTip(), QStringLiteral("Deshacer (Ctrl+Z)"));
+
+    // An arrow from the middle, (20, 15), to five pixels right and three down.
+    const QImage before = preview->grab().toImage();
+    QTest::keyClick(preview, Qt::Key_Right); // shows the cursor only
+    QCOMPARE(preview->keyboardCursor(), std::optional<QPointF>(QPointF(20, 15)));
+    QVERIFY(preview->grab().toImage() != before);
+    QTest::keyClick(preview, Qt::Key_Return);
+    for (int i = 0; i < 5; ++i)
+        QTest::keyClick(preview, Qt::Key_Right);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(preview, Qt::Key_Down);
+    QCOMPARE(edit.dragCurrent, std::optional<QPointF>(QPointF(25, 18)));
+    QVERIFY(edit.undoStack.isEmpty()); // nothing drawn before the second Enter
+    QTest::keyClick(preview, Qt::Key_Return);
+    QImage expected = capture;
+    raster::drawArrow(expected, 20, 15, 25, 18);
+    QCOMPARE(*edit.editImage, expected);
+    QCOMPARE(shared.status, QStringLiteral("Edición aplicada."));
+
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(*edit.editImage, capture);
+    QCOMPARE(shared.status, QStringLiteral("Último cambio deshecho."));
+
+    // Escape drops a drag under way; Ctrl steps one panel pixel (at least one image pixel).
+    QTest::keyClick(&window, Qt::Key_2);
+    QCOMPARE(edit.tool, EditTool::rectangle);
+    QTest::keyClick(preview, Qt::Key_Return);
+    QTest::keyClick(preview, Qt::Key_Left, Qt::ControlModifier);
+    QCOMPARE(edit.dragStart, std::optional<QPointF>(QPointF(25, 18))); // where the cursor was
+    QCOMPARE(edit.dragCurrent, std::optional<QPointF>(QPointF(24, 18)));
+    QTest::keyClick(preview, Qt::Key_Escape);
+    QVERIFY(!edit.dragStart && !edit.dragCurrent);
+    QVERIFY(edit.undoStack.isEmpty());
+    QCOMPARE(*edit.editImage, capture);
+
+    // A click tool acts on Enter at once, at the cursor, which stays inside the image.
+    QTest::keyClick(&window, Qt::Key_6);
+    QCOMPARE(edit.tool, EditTool::number);
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(preview, Qt::Key_Up);
+    QCOMPARE(preview->keyboardCursor(), std::optional<QPointF>(QPointF(24, 0)));
+    QTest::keyClick(preview, Qt::Key_Space);
+    QCOMPARE(*edit.editImage, withMarkers(capture, {{QPoint(24, 0), 1}}));
+    QCOMPARE(edit.undoStack.size(), 1);
+
+    // Leaving the panel takes the cursor away; the next arrow shows it in the middle again.
+    view.toolButton(EditTool::arrow)->setFocus();
+    QVERIFY(!preview->keyboardCursor());
+    preview->setFocus();
+    QTest::keyClick(preview, Qt::Key_Up);
+    QCOMPARE(preview->keyboardCursor(), std::optional<QPointF>(QPointF(20, 15)));
+
+    // A smaller capture keeps the cursor inside it; the pointer takes it away.
+    captured(edit, editorCapture(10, 8));
+    QCOMPARE(preview->keyboardCursor(), std::optional<QPointF>(QPointF(9, 7)));
+    QTest::mouseClick(preview, Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(!preview->keyboardCursor());
+    while (edit.backgroundWorkPending())
+        QTest::qWait(5);
 }
 
 QTEST_MAIN(SnipEditorTest)

@@ -1,11 +1,14 @@
 #include "app/main_window.h"
 #include "components/elided_label.h"
+#include "components/keyboard_focus.h"
 #include "components/overlay_layer.h"
 #include "modules/snip/snip_editor_view.h"
 #include "modules/snip/snip_editor_widgets.h"
 #include "modules/snip/snip_screen.h"
 #include "support/snip_fixtures.h"
+#include "support/time_scale.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -19,12 +22,18 @@ using namespace zorbel::testing;
 class SnipScreenTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { applyTestTheme(); }
+    void initTestCase() {
+        applyTestTheme();
+        installKeyboardFocus(*qApp);
+    }
     void init();
     void cleanup();
     void opensReadyWithTheStoredFolder();
     void captureThroughTheOverlay();
     void discardedScreenTakesItsOverlayAway();
+    void keyboardCaptureSavesThePixelsShownAndKeepsTheFocus();
+    void focusComesBackAfterEveryCapture_data();
+    void focusComesBackAfterEveryCapture();
 
 private:
     // Runs "Nueva captura" until the overlay is shown.
@@ -56,7 +65,8 @@ void SnipScreenTest::cleanup() {
 
 void SnipScreenTest::startAndWaitForOverlay() {
     QTest::mouseClick(screen_->newCaptureButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(screen_->overlay() && !screen_->session()->preparing(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(screen_->overlay() && !screen_->session()->preparing(),
+                             zorbel::testing::scaledMs(5000));
 }
 
 void SnipScreenTest::opensReadyWithTheStoredFolder() {
@@ -83,7 +93,7 @@ void SnipScreenTest::captureThroughTheOverlay() {
     overlay->dragStarted({30, 40});
     overlay->dragUpdated({41, 49}); // both end pixels included
     overlay->dragEnded();
-    QTRY_VERIFY_WITH_TIMEOUT(!screen_->session()->finishing(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen_->session()->finishing(), zorbel::testing::scaledMs(5000));
     QVERIFY(!screen_->overlay());
     QCOMPARE(screen_->session()->edit().editImage->size(), QSize(12, 10));
     QCOMPARE(screen_->statusLabel()->text(),
@@ -115,6 +125,68 @@ void SnipScreenTest::discardedScreenTakesItsOverlayAway() {
     delete screen_.data();
     QTRY_VERIFY(overlay.isNull());
     QCOMPARE(fixture_->platform.windowManager->bounds(), SnipCaptureFixture::windowBounds);
+}
+
+void SnipScreenTest::keyboardCaptureSavesThePixelsShownAndKeepsTheFocus() {
+    startAndWaitForOverlay();
+    DesktopCaptureOverlay* overlay = screen_->overlay();
+    QTRY_VERIFY(overlay->hasFocus());
+    for (const auto& [key, modifiers] :
+         {std::pair(Qt::Key_Right, Qt::NoModifier), std::pair(Qt::Key_Right, Qt::NoModifier),
+          std::pair(Qt::Key_Up, Qt::ControlModifier), std::pair(Qt::Key_Down, Qt::ShiftModifier),
+          std::pair(Qt::Key_Left, Qt::ShiftModifier)})
+        QTest::keyClick(overlay, key, modifiers);
+    const QRect shown = overlay->selectionRect()->toRect();
+    QCOMPARE(shown, QRect(310, 224, 190, 160)); // 200 × 150 in the middle, moved and resized
+    const QImage frozen = *screen_->session()->state.fullCapture;
+    QTest::keyClick(overlay, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!screen_->session()->finishing(), zorbel::testing::scaledMs(5000));
+    QCOMPARE(*screen_->session()->edit().editImage,
+             frozen.copy(shown).convertToFormat(QImage::Format_RGBA8888));
+    // Back in the editor, by keyboard: its focus ring shows.
+    QCOMPARE(QApplication::focusWidget(), screen_->editor()->preview());
+    QVERIFY(focusRingOf(screen_->editor()->preview()));
+
+    // Ctrl+S saves the edited image as a new file.
+    QCOMPARE(screen_->saveButton()->toolTip(), QStringLiteral("Guardar editada (Ctrl+S)"));
+    const QString first = *screen_->session()->lastOutputPath();
+    QTest::keyClick(window_.get(), Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(screen_->statusLabel()->text(), QStringLiteral("Imagen editada guardada."));
+    QVERIFY(*screen_->session()->lastOutputPath() != first);
+}
+
+void SnipScreenTest::focusComesBackAfterEveryCapture_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("toEditor");
+    QTest::newRow("saved by a drag") << "drag" << true;
+    QTest::newRow("too small a drag") << "small" << false;
+    QTest::newRow("Escape") << "escape" << false;
+}
+
+void SnipScreenTest::focusComesBackAfterEveryCapture() {
+    QFETCH(QString, ending);
+    QFETCH(bool, toEditor);
+    startAndWaitForOverlay();
+    DesktopCaptureOverlay* overlay = screen_->overlay();
+    QTRY_VERIFY(overlay->hasFocus());
+    if (ending == QLatin1String("escape")) {
+        QTest::keyClick(overlay, Qt::Key_Escape);
+    } else {
+        overlay->dragStarted({30, 40});
+        overlay->dragUpdated(ending == QLatin1String("drag") ? QPointF(90, 80) : QPointF(33, 42));
+        overlay->dragEnded();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!screen_->overlay() && !screen_->session()->finishing(),
+                             zorbel::testing::scaledMs(5000));
+    QWidget* expected = toEditor ? static_cast<QWidget*>(screen_->editor()->preview())
+                                 : screen_->newCaptureButton();
+    QCOMPARE(QApplication::focusWidget(), expected);
+    // The ring only after a keyboard ending.
+    QCOMPARE(focusRingOf(expected) != nullptr, ending == QLatin1String("escape"));
+    // Tab goes on from there, inside the window.
+    QTest::keyClick(expected, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget());
+    QVERIFY(window_->isAncestorOf(QApplication::focusWidget()));
 }
 
 QTEST_MAIN(SnipScreenTest)

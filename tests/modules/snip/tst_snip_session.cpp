@@ -1,6 +1,7 @@
 #include "modules/snip/snip_session.h"
 #include "services/app_settings_service.h"
 #include "support/snip_fixtures.h"
+#include "support/time_scale.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -100,13 +101,16 @@ void SnipSessionTest::cleanup() {
 
 void SnipSessionTest::startAndWaitForOverlay() {
     session_->startAreaCapture();
-    QTRY_VERIFY_WITH_TIMEOUT(session_->overlayShown() && !session_->preparing(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(session_->overlayShown() && !session_->preparing(),
+                             zorbel::testing::scaledMs(5000));
 }
 
 void SnipSessionTest::select(const QRectF& rect) {
     QVERIFY(session_->overlayShown());
     session_->finishSelection(rect, QSizeF(800, 600));
-    QTRY_VERIFY_WITH_TIMEOUT(!session_->finishing(), 5000); // the crop is written off this thread
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !session_->finishing(),
+        zorbel::testing::scaledMs(5000)); // the crop is written off this thread
 }
 
 void SnipSessionTest::loadsTheStoredFolder() {
@@ -288,11 +292,12 @@ void SnipSessionTest::failures() {
 
     session_->startAreaCapture();
     if (afterSelection) {
-        QTRY_VERIFY_WITH_TIMEOUT(session_->overlayShown() && !session_->preparing(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(session_->overlayShown() && !session_->preparing(),
+                                 zorbel::testing::scaledMs(5000));
         wm.calls.clear();
         select(QRectF(10, 10, 50, 50));
     } else {
-        QTRY_VERIFY_WITH_TIMEOUT(!session_->preparing(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!session_->preparing(), zorbel::testing::scaledMs(5000));
     }
     QVERIFY2(session_->state.status.startsWith(status), qPrintable(session_->state.status));
     QVERIFY(!session_->overlayShown() && !overlays_.shown);
@@ -309,7 +314,8 @@ void SnipSessionTest::failures() {
 void SnipSessionTest::secondStartWhileCapturingDoesNothing() {
     session_->startAreaCapture();
     session_->startAreaCapture();
-    QTRY_VERIFY_WITH_TIMEOUT(session_->overlayShown() && !session_->preparing(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(session_->overlayShown() && !session_->preparing(),
+                             zorbel::testing::scaledMs(5000));
     session_->startAreaCapture();
     QTest::qWait(450);
     QCOMPARE(overlays_.shows, 1);
