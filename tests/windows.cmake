@@ -89,4 +89,4 @@ add_test(NAME wine_installer
                  ${CMAKE_BINARY_DIR}
                  ${ZORBEL_PACKAGES_DIR}/ZorbelTools-${PROJECT_VERSION}-setup.exe)
 set_tests_properties(wine_installer PROPERTIES RESOURCE_LOCK "wine;xdisplay" TIMEOUT 600
-                                               LABELS windows)
+                                               LABELS windows SKIP_RETURN_CODE 77)
