@@ -8,7 +8,8 @@
 # uninstaller leaves nothing of its own behind and keeps the settings and the captures. A second
 # install into a chosen folder that holds a file of the user's, with the desktop shortcut,
 # installed twice over itself: the uninstaller removes its files and the shortcut, and keeps the
-# user's file. The portable zip beside the installer, if any, holds the installed files.
+# user's file; an install into it that cannot write a file stops with code 2 and can be
+# uninstalled. The portable zip beside the installer, if any, holds the installed files.
 # Screenshots of the home screen, the Compress screen, the capture overlay and the editor stay
 # in BUILD_DIR/wine_installer.
 # Usage: wine_installer.sh SOURCE_DIR BUILD_DIR INSTALLER
@@ -310,6 +311,22 @@ custom_dir='C:\apps\ZorbelTools'
 custom=$(unix_path "$custom_dir")
 mkdir -p "$custom"
 echo "mis notas" >"$custom/notas.txt"
+only_user_file() {
+  left=$(cd "$custom" && find . -mindepth 1 | sort | tr '\n' ' ')
+  [[ $left == "./notas.txt " ]]
+}
+# A program file that cannot be written (a folder in its place) stops the install with code 2,
+# and the uninstaller it already wrote removes what was written.
+mkdir "$custom/Qt6Widgets.dll"
+rc=0
+"$wine" "$installer" /S "/D=$custom_dir" || rc=$?
+"$wineserver" -w
+((rc == 2)) || fail "an install that cannot write a file exited with code $rc, not 2"
+[[ -f $custom/uninstall.exe ]] || fail "the stopped install left no uninstaller"
+run_setup "$custom_dir\\uninstall.exe" /S
+rmdir "$custom/Qt6Widgets.dll"
+only_user_file || fail "after the stopped install and its uninstall, $custom_dir holds: $left"
+echo "ok: an install that cannot write a file stops with code 2 and its uninstaller cleans up"
 for round in 1 2; do
   run_setup "$installer" /S /DESKTOPSHORTCUT "/D=$custom_dir"
   for f in "${expected_files[@]}"; do
@@ -321,8 +338,7 @@ done
 [[ $(reg_value "$uninstall_key" InstallLocation) == "$custom_dir" ]] ||
   fail "the uninstall entry does not name $custom_dir"
 run_setup "$custom_dir\\uninstall.exe" /S
-left=$(cd "$custom" && find . -mindepth 1 | sort | tr '\n' ' ')
-[[ $left == "./notas.txt " ]] || fail "after uninstalling, $custom_dir holds: $left"
+only_user_file || fail "after uninstalling, $custom_dir holds: $left"
 [[ $(cat "$custom/notas.txt") == "mis notas" ]] || fail "the user's file was changed"
 [[ ! -e "$desktop/Zorbel Tools.lnk" ]] || fail "the uninstaller left the desktop shortcut"
 echo "ok: installed twice into $custom_dir with the desktop shortcut; the uninstaller" \
