@@ -46,8 +46,9 @@ def main():
     allowed = allowed_skips(sys.argv[2])
     unexpected = []
     for name, message in skips(sys.argv[1]):
-        # A Qt Test skip reads "Class::function() reason": the reason is matched.
-        reason = message.split(") ", 1)[1] if re.match(r"\S+\(\S*\) ", message) else message
+        # A Qt Test skip reads "Class::function(row) reason": the reason is matched.
+        qt = re.match(r"\S+?\(.*?\) (.*)$", message)
+        reason = qt.group(1) if qt else message
         if not any(name == a and reason.startswith(r) for a, r in allowed):
             unexpected.append(f"{name}: {message}")
     for line in unexpected:

@@ -4,7 +4,8 @@
 Usage: a11y_census.py census      prints, per screen, the controls showing and those without a
                                    name, then every unnamed one; exits 1 when there is one
        a11y_census.py status      switches PDF from "Unir PDFs" to "Separar PDF" and waits for the status bar's
-                                   name change and text change; exits 1 when they do not arrive
+                                   name change and text change, and the tool button's checked
+                                   state; exits 1 when they do not arrive
 The program must run with QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 on the same session bus.
 """
 import sys
@@ -136,12 +137,19 @@ def status(app):
     tab = find(app, pyatspi.ROLE_PUSH_BUTTON, "Separar PDF")
     seen = []
 
+    checked = []
+
     def listener(event):
-        if event.source is not None and event.source.getRole() == pyatspi.ROLE_STATUS_BAR:
+        if event.source is None:
+            return
+        if event.source.getRole() == pyatspi.ROLE_STATUS_BAR:
             seen.append((event.type, event.source.name, str(event.any_data)))
+        elif event.type.startswith("object:state-changed:checked") and event.detail1 == 1:
+            checked.append(event.source.name)
 
     pyatspi.Registry.registerEventListener(
-        listener, "object:property-change:accessible-name", "object:text-changed")
+        listener, "object:property-change:accessible-name", "object:text-changed",
+        "object:state-changed:checked")
     GLib.timeout_add(300, lambda: press(tab) or False)
     GLib.timeout_add(2500, lambda: pyatspi.Registry.stop() or False)
     pyatspi.Registry.start()
@@ -152,7 +160,12 @@ def status(app):
     ok = any(k.startswith("object:property-change:accessible-name") for k in kinds) and any(
         k.startswith("object:text-changed:insert") for k in kinds)
     print("PASS" if ok else "FAIL: the status bar's change was not announced")
-    return 0 if ok else 1
+    # The tool chosen is announced as checked.
+    print("checked: %r" % checked)
+    chosen = "Separar PDF" in checked
+    if not chosen:
+        print("FAIL: \"Separar PDF\" was not announced as the checked tool")
+    return 0 if ok and chosen else 1
 
 
 def main():

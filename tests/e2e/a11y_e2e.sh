@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # What a screen reader gets from the real program on a real X server: the accessibility tree
 # on the AT-SPI bus (a private session bus) names every control showing on every screen, and
-# a status line's change arrives as the status bar's name and text change events.
+# a status line's change arrives as the status bar's name and text change events, and a chosen
+# tool as its button's checked state.
 # Usage: a11y_e2e.sh PROGRAM ARTIFACTS_DIR
 # Uses $DISPLAY when set; otherwise starts (and stops) a private Xvfb + openbox display.
 set -euo pipefail
@@ -30,7 +31,7 @@ census=$work/census.txt
 cat "$census"
 /usr/bin/python3 "$e2e_here/a11y_census.py" status >"$work/status.txt" 2>&1 || {
   cat "$work/status.txt" >&2
-  fail "the status bar's change did not arrive on the accessibility bus"
+  fail "the status bar's change or the chosen tool's checked state did not arrive on the accessibility bus"
 }
 cat "$work/status.txt"
 echo "PASS: a11y"

@@ -20,7 +20,9 @@ cat >"$work/clean.xml" <<'XML'
 <testsuite><testcase name="tst_a" status="run"><system-out>PASS   : A::f()
 Totals: 1 passed, 0 failed, 0 skipped</system-out></testcase>
 <testcase name="tst_b" status="run"><system-out>SKIP   : B::g() a reason that is allowed here
-   Loc: [b.cpp(1)]</system-out></testcase>
+   Loc: [b.cpp(1)]
+SKIP   : B::k(a data row) a reason that is allowed too
+   Loc: [b.cpp(3)]</system-out></testcase>
 <testcase name="tst_c" status="fail"><failure message="Failed"/><system-out/></testcase></testsuite>
 XML
 cat >"$work/skipped.xml" <<'XML'

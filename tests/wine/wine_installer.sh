@@ -59,10 +59,12 @@ done
 fresh_wine_prefix
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
+# Every time limit here is multiplied by ZORBEL_TIME_SCALE.
+time_scale=${ZORBEL_TIME_SCALE:-1}
 # poll TIMEOUT_MS COMMAND...: retries COMMAND until it succeeds; fails at once when the program
 # has ended meanwhile, so that a crash is reported as one.
 poll() {
-  local deadline=$(($(now_ms) + $1)) rc=0
+  local deadline=$(($(now_ms) + $1 * time_scale)) rc=0
   shift
   until "$@"; do
     if [[ -n $pid ]] && ! kill -0 "$pid" 2>/dev/null; then
@@ -280,9 +282,9 @@ import -window root "$work/editor.png"
 
 # 5. "Cerrar" ends the program with code 0.
 click $((1920 - button_width / 2)) $((title_bar_height / 2))
-deadline=$(($(now_ms) + 10000))
+deadline=$(($(now_ms) + 10000 * time_scale))
 while kill -0 "$pid" 2>/dev/null; do
-  (($(now_ms) < deadline)) || fail "the program was still running 10 s after clicking 'Cerrar'"
+  (($(now_ms) < deadline)) || fail "the program was still running $((10 * time_scale)) s after clicking 'Cerrar'"
   sleep 0.1
 done
 rc=0
