@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -259,6 +260,8 @@ HotkeySettingCard::HotkeySettingCard(std::function<void(const QKeyCombination&)>
             onReset();
     });
     row->addWidget(resetButton_, 0, Qt::AlignVCenter);
+    row_ = row;
+    column_ = column;
 
     // Each combination typed is handled at once, instead of the recorder's own multi-key
     // recording (which waits a second for more keys); see eventFilter.
@@ -276,6 +279,29 @@ HotkeySettingCard::HotkeySettingCard(std::function<void(const QKeyCombination&)>
                 line->setCursorPosition(0);
             }
         });
+    }
+}
+
+// "Restablecer" beside the texts while they keep a readable width, under them otherwise,
+// so that the card never needs more than the page's width.
+void HotkeySettingCard::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const QMargins margins = row_->contentsMargins();
+    const int iconWidth = row_->itemAt(0)->sizeHint().width();
+    constexpr int readableTextWidth = 280; // the description wraps into too many lines below it
+    const int textWidth = std::max(editor_->minimumWidth(), readableTextWidth);
+    const bool beside = width() >= margins.left() + iconWidth + row_->spacing() + textWidth +
+                                       row_->spacing() + resetButton_->sizeHint().width() +
+                                       margins.right();
+    const bool isBeside = row_->indexOf(resetButton_) >= 0;
+    if (beside == isBeside)
+        return;
+    if (beside) {
+        column_->removeWidget(resetButton_);
+        row_->addWidget(resetButton_, 0, Qt::AlignVCenter);
+    } else {
+        row_->removeWidget(resetButton_);
+        column_->addWidget(resetButton_, 0, Qt::AlignLeft);
     }
 }
 

@@ -9,6 +9,10 @@
 class QKeySequenceEdit;
 class QLabel;
 
+class QHBoxLayout;
+
+class QVBoxLayout;
+
 namespace zorbel {
 
 class ElidedLabel;
@@ -98,10 +102,13 @@ public:
     QString statusText() const;
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QString shown_; // the combination as the row words it
+    QHBoxLayout* row_ = nullptr;    // icon, texts, "Restablecer" on wide cards
+    QVBoxLayout* column_ = nullptr; // the texts, and "Restablecer" under them on narrow ones
+    QString shown_;                 // the combination as the row words it
     QKeySequenceEdit* editor_;
     QPushButton* resetButton_;
     QLabel* status_;

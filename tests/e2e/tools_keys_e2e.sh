@@ -60,6 +60,29 @@ window_shot() {
 # Pixels that differ between two pictures of the same size.
 differ() { compare -metric AE -fuzz 2% "$1" "$2" null: 2>&1 || true; }
 
+# Into FILE, the part REGION of the screen once it holds still (two grabs alike), as a loaded
+# machine may paint late.
+settled_shot() {
+  local i
+  import -window root -crop "$1" +repage "$2"
+  for i in $(seq 1 20); do
+    sleep 0.15
+    import -window root -crop "$1" +repage "$work/settle.png"
+    [[ $(differ "$2" "$work/settle.png") == 0 ]] && return 0
+    mv "$work/settle.png" "$2"
+  done
+}
+# Into AFTER, REGION once it differs from BEFORE (or 3 s have gone by) and holds still.
+changed_shot() {
+  local deadline=$(($(now_ms) + 3000))
+  while true; do
+    import -window root -crop "$1" +repage "$3"
+    [[ $(differ "$2" "$3") != 0 ]] && break
+    (($(now_ms) < deadline)) || break
+    sleep 0.1
+  done
+  settled_shot "$1" "$3"
+}
 # Presses KEY (Tab or shift+Tab) until the focus ring's middle lies in the box X0 Y0 X1 Y1 of
 # the window, the ring at least MIN_WIDTH wide. The ring is what changes between two presses
 # (the ring that left is masked out), whatever its colour; only the area LEFT..RIGHT (x) of the
@@ -69,11 +92,10 @@ focus_into() {
   read -r -a g < <(geometry) || fail "the window disappeared"
   right=${right:-${g[2]}}
   local region="$((right - left))x${g[3]}+$((g[0] + left))+${g[1]}"
-  import -window root -crop "$region" +repage "$work/before.png"
+  settled_shot "$region" "$work/before.png"
   for i in $(seq 1 40); do
     xdotool key --clearmodifiers "$key"
-    sleep 0.3
-    import -window root -crop "$region" +repage "$work/after.png"
+    changed_shot "$region" "$work/before.png" "$work/after.png"
     compare -fuzz 2% "$work/before.png" "$work/after.png" -compose src \
       -highlight-color white -lowlight-color black "$work/mask.png" 2>/dev/null || true
     [[ -n $ring ]] && convert "$work/mask.png" -fill black -draw "rectangle $ring" "$work/mask.png"
@@ -90,6 +112,14 @@ focus_into() {
   window_shot "$artifacts/${e2e_name}_lost.png"
   fail "$key never brought the focus into $x0,$y0 $x1,$y1 of the window"
 }
+# Ctrl+O, then waits for the file dialog whose title starts with TITLE to show.
+dialog_shown() { xdotool search --onlyvisible --name "^$1" >/dev/null 2>&1; }
+dialog_gone() { ! dialog_shown "$1"; }
+open_dialog() {
+  press ctrl+o
+  poll 8000 dialog_shown "$1" || fail "Ctrl+O did not open the dialog '$1'"
+  sleep 0.5
+}
 press() {
   xdotool key --clearmodifiers "$@"
   sleep 0.3
@@ -103,15 +133,15 @@ focus_into Tab 479 130 608 180 60 # the tool button "Unir PDFs"
 press space
 window_shot "$artifacts/tools_keys_merge_mode.png"
 
-# The file dialog by Ctrl+O: the folder first, then the three files.
-press ctrl+o
-sleep 1
-xdotool type --delay 20 "$work/in/"
-press Return
-sleep 0.5
-xdotool type --delay 20 '"uno.pdf" "dos.pdf" "tres.pdf"'
-press Return
-sleep 1.5
+# The file dialog by Ctrl+O, once per file so that the list's order is known: each is added
+# at the end.
+for f in uno dos tres; do
+  open_dialog "Agregar PDFs"
+  xdotool type --delay 20 "$work/in/$f.pdf"
+  press Return
+  poll 5000 dialog_gone "Agregar PDFs" || fail "the file dialog stayed open for $f.pdf"
+  sleep 0.5
+done
 window_shot "$artifacts/tools_keys_merge_list.png"
 
 # The first row; Alt+Down twice moves it to the end.
@@ -138,11 +168,11 @@ echo "ok: Alt+Down moved the first PDF to the end; the merge follows the new ord
 # 4. Compress: the sidebar entry (fourth row), an image by Ctrl+O, "Comprimir".
 focus_into Tab 20 355 260 403 100 0 270 # the sidebar's "Compress"
 press Return
-press ctrl+o
-sleep 1
+open_dialog "Seleccionar im"
 xdotool type --delay 20 "$work/in/foto.jpg"
 press Return
-sleep 1
+poll 5000 dialog_gone "Seleccionar im" || fail "the file dialog stayed open for foto.jpg"
+sleep 0.5
 focus_into Tab 872 352 1003 402 60 # "Comprimir"
 press Return
 compress_folder=$work/home/Pictures/ZorbelTools/Compress

@@ -169,8 +169,14 @@ void ScreenFitTest::screensFit() {
             continue;
         const QSize content = area->widget()->size();
         const QSize view = area->viewport()->size();
-        if (content.width() > view.width() &&
-            area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+        // Beyond that, the screens reflow rather than scroll sideways (Snip aside).
+        if (content.width() > view.width() && target.module != AppModule::snip)
+            problems << QStringLiteral("%1 scrolls sideways: %2 wide in a view of %3")
+                            .arg(area->objectName())
+                            .arg(content.width())
+                            .arg(view.width());
+        else if (content.width() > view.width() &&
+                 area->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
             problems << QStringLiteral("%1 is %2 wide in a view of %3 without a scroll bar")
                             .arg(area->objectName())
                             .arg(content.width())

@@ -11,13 +11,13 @@ class SourceFile;
 } // namespace zorbel
 
 // The PDF library behind a small interface: opened documents, new documents built page by page,
-// and saving to bytes. No library header leaks out of this folder. Every failure of the library
-// is turned into an AppError with a Spanish description at this boundary.
+// and writing them into files. No library header leaks out of this folder. Every failure of the
+// library is turned into an AppError with a Spanish description at this boundary.
 namespace zorbel::pdf {
 
-// A document read from its file as needed: objects when they are first used, and the stream
-// data of copied pages only when the document they were copied into is written. The file stays
-// open as long as anything copied from it does (also after this object is gone).
+// A document read from its file as needed: objects when they are first used, and stream data
+// only while an output that uses it is written. The file stays open as long as anything copied
+// from it does (also after this object is gone).
 class PdfSource {
 public:
     // Opens `path`. A document that needs a password, or that is damaged beyond repair, throws
@@ -110,8 +110,9 @@ public:
     void writeCopiedPages(AtomicFileWriter& file);
 
     // Every page of `source`, in order, after those before, written into `file` at once (see
-    // writeCopiedPages) without being copied here, unless the source has form fields: their
-    // pages are copied and stay in memory until the document is written, as the form does.
+    // writeCopiedPages) without being copied here, so its links to any of its pages are kept;
+    // unless the source has form fields: its pages are then copied (see copyPage) and stay in
+    // memory until the document is written, as the merged form refers to them.
     void appendAllPages(PdfSource& source, AtomicFileWriter& file);
 
     // The rest of the document into `file` (see writeCopiedPages), stream data kept as it was,

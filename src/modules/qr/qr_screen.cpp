@@ -105,6 +105,13 @@ void QrScreen::resizeEvent(QResizeEvent* event) {
     const auto direction = width() < sideBySide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
     if (columns_->direction() != direction)
         columns_->setDirection(direction);
+    // The three export buttons one under the other when they do not fit side by side.
+    int buttons = 2 * actions_->spacing() + margins.left() + margins.right() + 2 * 20;
+    for (QWidget* button : {exportButton_, exportSvgButton_, settingsButton_})
+        buttons += button->sizeHint().width();
+    const auto stacking = width() < buttons ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (actions_->direction() != stacking)
+        actions_->setDirection(stacking);
 }
 
 ElidedLabel* QrScreen::statusLabel() const {
@@ -140,8 +147,9 @@ QWidget* QrScreen::buildFormPanel() {
     fieldsLayout_->setSpacing(theme::qrFieldSpacing);
     column->addWidget(makeTransparentScrollArea(fieldsContent_, card), 1);
 
-    auto* actions = new QHBoxLayout;
+    auto* actions = new QBoxLayout(QBoxLayout::LeftToRight);
     actions->setSpacing(10);
+    actions_ = actions;
     exportButton_ = makeFilledButton(QStringLiteral("Exportar PNG"), QStringLiteral("save"), card);
     exportSvgButton_ =
         makeOutlinedButton(QStringLiteral("Exportar SVG"), QStringLiteral("save_alt"), card);

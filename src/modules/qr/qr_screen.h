@@ -70,6 +70,7 @@ protected:
 
 private:
     QBoxLayout* columns_ = nullptr;
+    QBoxLayout* actions_ = nullptr; // the export buttons
     QWidget* previewCard_ = nullptr;
     QWidget* buildFormPanel();
     QWidget* buildSettingsPanel();
