@@ -78,15 +78,21 @@ endif()
 # The installer and the zip, and the installer under Wine: silent install, the installed
 # program's shell, a capture and "Cerrar", the uninstaller.
 set(ZORBEL_PACKAGES_DIR ${CMAKE_BINARY_DIR}/packages)
-add_custom_target(
-  zorbel_installer ALL
+# Made again only when the program or the packaging scripts change (compressing takes ~40 s).
+set(ZORBEL_PACKAGES ${ZORBEL_PACKAGES_DIR}/ZorbelTools-${PROJECT_VERSION}-setup.exe
+                    ${ZORBEL_PACKAGES_DIR}/ZorbelTools-${PROJECT_VERSION}-windows-x64.zip)
+add_custom_command(
+  OUTPUT ${ZORBEL_PACKAGES}
   COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/windows/make-installer ${CMAKE_BINARY_DIR}
           ${ZORBEL_WINDOWS_PREFIX} ${ZORBEL_PACKAGES_DIR}
-  DEPENDS zorbel-tools zorbel-bench
+  DEPENDS zorbel-tools zorbel-bench ${CMAKE_SOURCE_DIR}/scripts/windows/make-installer
+          ${CMAKE_SOURCE_DIR}/scripts/windows/installer.nsi
+          ${CMAKE_SOURCE_DIR}/scripts/windows/deploy
   COMMENT "Making the Windows installer and zip")
+add_custom_target(zorbel_installer ALL DEPENDS ${ZORBEL_PACKAGES})
 add_test(NAME wine_installer
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine/wine_installer.sh ${CMAKE_SOURCE_DIR}
                  ${CMAKE_BINARY_DIR}
                  ${ZORBEL_PACKAGES_DIR}/ZorbelTools-${PROJECT_VERSION}-setup.exe)
 set_tests_properties(wine_installer PROPERTIES RESOURCE_LOCK "wine;xdisplay" TIMEOUT 600
-                                               LABELS windows)
+                                               LABELS windows SKIP_RETURN_CODE 77)

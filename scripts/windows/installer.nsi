@@ -18,6 +18,9 @@ Target amd64-unicode
 RequestExecutionLevel user
 ManifestDPIAware true
 SetCompressor /SOLID lzma
+; A file that cannot be written ends the install with an error; it is never skipped, which would
+; leave a program with missing parts behind an install that says it succeeded.
+AllowSkipFiles off
 
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -60,8 +63,31 @@ VIAddVersionKey /LANG=0 "FileDescription" "Instalador de ${PRODUCT}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "Spanish"
 
+; The program's files cannot be replaced or removed while it runs (Windows keeps a running
+; executable and its DLLs locked): stop before touching anything, instead of leaving a mix of two
+; versions or a half-removed folder and reporting success. A silent run exits with code 2.
+!macro DEFINE_CHECK_NOT_RUNNING PREFIX
+Function ${PREFIX}checkNotRunning
+  ${If} ${FileExists} "$INSTDIR\${EXE}"
+  retry:
+    ClearErrors
+    FileOpen $0 "$INSTDIR\${EXE}" a
+    ${If} ${Errors}
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+        "${PRODUCT} está abierto. Ciérralo y pulsa Reintentar." /SD IDCANCEL IDRETRY retry
+      SetErrorLevel 2
+      Quit
+    ${EndIf}
+    FileClose $0
+  ${EndIf}
+FunctionEnd
+!macroend
+!insertmacro DEFINE_CHECK_NOT_RUNNING ""
+!insertmacro DEFINE_CHECK_NOT_RUNNING "un."
+
 Section "${PRODUCT}" SecProgram
   SectionIn RO
+  Call checkNotRunning
   ; An earlier installation in the same folder is removed first with its own uninstaller, so that
   ; files the new version no longer has do not linger; it runs in place (_?=) and is replaced.
   ; Only an installation recorded as ours: another program's uninstaller there is never run.
@@ -70,10 +96,10 @@ Section "${PRODUCT}" SecProgram
   ${AndIf} ${FileExists} "$INSTDIR\${UNINSTALLER}"
     ExecWait '"$INSTDIR\${UNINSTALLER}" /S _?=$INSTDIR'
   ${EndIf}
-  !include "${FILES}"
+  ; The uninstaller and its entry come first: an install that stops half-way (a file that cannot
+  ; be written) can still be removed.
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
-  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${EXE}"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -86,6 +112,8 @@ Section "${PRODUCT}" SecProgram
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
   SectionGetSize ${SecProgram} $0
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
+  !include "${FILES}"
+  CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${EXE}"
 SectionEnd
 
 Section "Acceso directo en el escritorio" SecDesktop
@@ -104,6 +132,7 @@ Function .onInit
 FunctionEnd
 
 Section "Uninstall"
+  Call un.checkNotRunning
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   Delete "$DESKTOP\${PRODUCT}.lnk"
   !include "${UNFILES}"

@@ -3,11 +3,13 @@
 # program into the user's local programs folder with its Start-menu entry and uninstall entry
 # (no desktop shortcut unless asked); the installed zorbel-tools.exe shows the shell maximised
 # on the test display (Xvfb with openbox), a Snip capture through the real GDI path saves the
-# screen's pixels and puts them on the clipboard, and "Cerrar" ends it with code 0. The
+# screen's pixels and puts them on the clipboard, and "Cerrar" ends it with code 0; while it
+# runs, the installer and the uninstaller refuse with code 2 and change nothing. The
 # uninstaller leaves nothing of its own behind and keeps the settings and the captures. A second
 # install into a chosen folder that holds a file of the user's, with the desktop shortcut,
 # installed twice over itself: the uninstaller removes its files and the shortcut, and keeps the
-# user's file.
+# user's file; an install into it that cannot write a file stops with code 2 and can be
+# uninstalled. The portable zip beside the installer, if any, holds the installed files.
 # Screenshots of the home screen, the Compress screen, the capture overlay and the editor stay
 # in BUILD_DIR/wine_installer.
 # Usage: wine_installer.sh SOURCE_DIR BUILD_DIR INSTALLER
@@ -16,7 +18,8 @@ set -euo pipefail
 
 installer=${3:-}
 if [[ -z $installer || ! -f $installer ]]; then
-  echo "skipped: no Windows installer${installer:+ at $installer} (scripts/package --windows makes it)"
+  echo "skipped: no Windows installer${installer:+ at $installer}" \
+    "(scripts/package --windows makes it)"
   exit 77
 fi
 installer=$(cd "$(dirname "$installer")" && pwd)/$(basename "$installer")
@@ -27,7 +30,7 @@ set -- "${@:1:2}"
 
 # shellcheck source=tests/wine/wine_lib.sh
 source "$(dirname "${BASH_SOURCE[0]}")/wine_lib.sh" wine_installer openbox xdotool xwininfo \
-  xprop import convert compare display xclip -- "$@"
+  xprop import convert compare display xclip python3 -- "$@"
 
 readonly uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\ZorbelTools'
 readonly settings_key='HKCU\Software\zorbel-tools\zorbel-tools'
@@ -38,7 +41,7 @@ helper_pids=()
 wine_test_cleanup() {
   local p
   for p in "$pid" "${helper_pids[@]}"; do
-    [[ -n $p ]] && kill "$p" 2>/dev/null || true
+    if [[ -n $p ]]; then kill "$p" 2>/dev/null || true; fi
   done
 }
 
@@ -96,7 +99,7 @@ profile=$(win_env USERPROFILE)
 [[ $profile =~ ^C:\\ ]] || fail "the prefix gives no user profile: '$profile'"
 programs=$(unix_path "$(win_env APPDATA)")/Microsoft/Windows/Start\ Menu/Programs
 desktop=$(unix_path "$profile")/Desktop
-default_dir='C:\users\'"${profile##*\\}"'\AppData\Local\Programs\Zorbel Tools'
+default_dir=$profile'\AppData\Local\Programs\Zorbel Tools'
 install_dir=$(unix_path "$default_dir")
 expected_files=(zorbel-tools.exe uninstall.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll
   Qt6Network.dll platforms/qwindows.dll styles/qwindowsvistastyle.dll tls/qschannelbackend.dll)
@@ -114,6 +117,29 @@ done
 [[ $(reg_value "$uninstall_key" UninstallString) == "\"$default_dir\\uninstall.exe\"" ]] ||
   fail "the uninstall entry does not name $default_dir\\uninstall.exe"
 echo "ok: installed silently into $default_dir with its Start-menu and uninstall entries"
+
+# The portable zip beside the installer, when there is one, holds the same program: one folder
+# with exactly the installed files (the uninstaller aside), byte for byte.
+zip=${installer%-setup.exe}-windows-x64.zip
+if [[ -f $zip ]]; then
+  same_files='
+import os, sys, zipfile
+archive, installed, top = sys.argv[1:]
+with zipfile.ZipFile(archive) as z:
+    names = z.namelist()
+    assert all(n.startswith(top) for n in names), "entries outside " + top
+    files = {n[len(top):] for n in names if not n.endswith("/")}
+    here = {os.path.relpath(os.path.join(d, f), installed).replace(os.sep, "/")
+            for d, _, fs in os.walk(installed) for f in fs} - {"uninstall.exe"}
+    assert files == here, f"zip only {sorted(files - here)}, installed only {sorted(here - files)}"
+    for f in files:
+        with open(os.path.join(installed, f), "rb") as installed_file:
+            assert z.read(top + f) == installed_file.read(), f + " differs"
+'
+  verdict=$(python3 -c "$same_files" "$zip" "$install_dir" "ZorbelTools-$version/" 2>&1) ||
+    fail "$(basename "$zip") is not the installed program: ${verdict##*$'\n'}"
+  echo "ok: $(basename "$zip") holds the installed program byte for byte"
+fi
 
 # 2. A window with a known pattern under the program: the oracle of the capture.
 convert -size 251x241 xc: -channel R -fx 'i/250' -channel G -fx 'j/240' \
@@ -165,7 +191,25 @@ accent_shown() {
 poll 3000 accent_shown || fail "the sidebar shows no selected entry: $(pixel 34 229) at 34,229"
 cp "$work/snap.miff" "$work/home.miff"
 convert "$work/home.miff" "$work/home.png"
-echo "ok: the installed program shows the shell maximised ('Cerrar' red on hover, 'Inicio' selected)"
+echo "ok: the installed program shows the shell maximised ('Cerrar' red on hover," \
+  "'Inicio' selected)"
+
+# While the program runs its files are locked: the installer and the uninstaller each refuse
+# with exit code 2 and change nothing (the uninstaller run in place, so its own code is seen).
+listing() { (cd "$install_dir" && find . -type f -printf '%p %s %T@\n' | sort); }
+before=$(listing)
+rc=0
+"$wine" "$installer" /S || rc=$?
+((rc == 2)) || fail "installing over the running program exited with code $rc, not 2"
+printf '@"%s\\uninstall.exe" /S _?=%s\r\n@exit /b %%errorlevel%%\r\n' "$default_dir" \
+  "$default_dir" >"$work/uninstall.bat"
+rc=0
+"$wine" cmd /c "Z:${work//\//\\}\\uninstall.bat" || rc=$?
+((rc == 2)) || fail "uninstalling the running program exited with code $rc, not 2"
+[[ $(listing) == "$before" ]] ||
+  fail "the installer or the uninstaller changed the running program's files"
+echo "ok: the installer and the uninstaller refuse (code 2) while the program runs," \
+  "changing nothing"
 
 # 4. The Compress screen, then the Snip screen and a capture.
 click() {
@@ -199,7 +243,9 @@ poll 5000 on_top || fail "the capture overlay never came on top"
 sleep 0.8
 import -window root "$work/overlay.png"
 # The frozen desktop shows under the veil: the pattern's region, darker than it is.
-mean() { convert "$1" -crop "${2:-+0+0}" +repage -colorspace gray -format '%[fx:int(1000*mean)]' info:; }
+mean() {
+  convert "$1" -crop "${2:-+0+0}" +repage -colorspace gray -format '%[fx:int(1000*mean)]' info:
+}
 shown=$(mean "$work/overlay.png" "$crop") real=$(mean "$work/expected.png")
 ((shown < real * 95 / 100 && shown > real / 2)) ||
   fail "the overlay does not show the desktop under a veil (brightness $shown, the screen's $real)"
@@ -226,7 +272,8 @@ echo "ok: $(basename "$file") equals the selected region of the screen ($crop)"
 # The clipboard's device-independent bitmap, as Wine offers it to X programs (image/bmp only).
 xclip -selection clipboard -t TARGETS -o 2>/dev/null | grep -qx image/bmp ||
   fail "the clipboard offers no image/bmp"
-xclip -selection clipboard -t image/bmp -o >"$work/clipboard.bmp" || fail "reading the clipboard failed"
+xclip -selection clipboard -t image/bmp -o >"$work/clipboard.bmp" ||
+  fail "reading the clipboard failed"
 diff=$(compare -metric AE -alpha off "$work/clipboard.bmp" "$work/expected.png" null: 2>&1) || true
 [[ $diff == 0 ]] || fail "the clipboard image differs from the screen in $diff pixels"
 echo "ok: the clipboard holds the same image"
@@ -266,19 +313,35 @@ custom_dir='C:\apps\ZorbelTools'
 custom=$(unix_path "$custom_dir")
 mkdir -p "$custom"
 echo "mis notas" >"$custom/notas.txt"
+only_user_file() {
+  left=$(cd "$custom" && find . -mindepth 1 | sort | tr '\n' ' ')
+  [[ $left == "./notas.txt " ]]
+}
+# A program file that cannot be written (a folder in its place) stops the install with code 2,
+# and the uninstaller it already wrote removes what was written.
+mkdir "$custom/Qt6Widgets.dll"
+rc=0
+"$wine" "$installer" /S "/D=$custom_dir" || rc=$?
+"$wineserver" -w
+((rc == 2)) || fail "an install that cannot write a file exited with code $rc, not 2"
+[[ -f $custom/uninstall.exe ]] || fail "the stopped install left no uninstaller"
+run_setup "$custom_dir\\uninstall.exe" /S
+rmdir "$custom/Qt6Widgets.dll"
+only_user_file || fail "after the stopped install and its uninstall, $custom_dir holds: $left"
+echo "ok: an install that cannot write a file stops with code 2 and its uninstaller cleans up"
 for round in 1 2; do
   run_setup "$installer" /S /DESKTOPSHORTCUT "/D=$custom_dir"
   for f in "${expected_files[@]}"; do
     [[ -f $custom/$f ]] || fail "install $round into $custom_dir lacks $f"
   done
-  [[ -f "$desktop/Zorbel Tools.lnk" ]] || fail "install $round with /DESKTOPSHORTCUT made no desktop shortcut"
+  [[ -f "$desktop/Zorbel Tools.lnk" ]] ||
+    fail "install $round with /DESKTOPSHORTCUT made no desktop shortcut"
 done
 [[ $(reg_value "$uninstall_key" InstallLocation) == "$custom_dir" ]] ||
   fail "the uninstall entry does not name $custom_dir"
 run_setup "$custom_dir\\uninstall.exe" /S
-left=$(cd "$custom" && find . -mindepth 1 | sort | tr '\n' ' ')
-[[ $left == "./notas.txt " ]] || fail "after uninstalling, $custom_dir holds: $left"
+only_user_file || fail "after uninstalling, $custom_dir holds: $left"
 [[ $(cat "$custom/notas.txt") == "mis notas" ]] || fail "the user's file was changed"
 [[ ! -e "$desktop/Zorbel Tools.lnk" ]] || fail "the uninstaller left the desktop shortcut"
-echo "ok: installed twice into $custom_dir with the desktop shortcut; the uninstaller removed both" \
-  "and kept the user's file"
+echo "ok: installed twice into $custom_dir with the desktop shortcut; the uninstaller" \
+  "removed both and kept the user's file"
