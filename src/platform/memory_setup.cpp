@@ -19,7 +19,10 @@
 #include <malloc.h>
 #endif
 
-#if defined(ZORBEL_ALLOCATOR_MIMALLOC)
+// Not in sanitizer builds: their run-time brings its own operator delete, which would then be
+// handed the allocator's blocks.
+#if defined(ZORBEL_ALLOCATOR_MIMALLOC) && !defined(__SANITIZE_ADDRESS__) &&                        \
+    !defined(__SANITIZE_THREAD__)
 // The allocator's own operator new ends the process (abort) when it cannot get memory, as its C
 // build cannot throw; these replace it, so that a failed allocation throws std::bad_alloc as
 // the language says and the tools report it ("No hay memoria suficiente…"). The nothrow forms
