@@ -82,10 +82,18 @@ QPixmap Icons::pixmap(const QString& name, const QColor& color, int pixelSize,
 }
 
 QIcon Icons::icon(const QString& name, const QColor& color, int pixelSize) {
+    // One icon per name, colour and size for the whole run: Qt caches the pixmaps it scales
+    // for an icon under that icon's own key, so a new icon for every screen built would leave
+    // new pixmaps in that cache at every visit. Used on the interface thread only.
+    static QHash<QString, QIcon> made;
+    const QString key = QStringLiteral("%1|%2|%3").arg(name).arg(color.rgba()).arg(pixelSize);
+    if (auto found = made.constFind(key); found != made.constEnd())
+        return *found;
     QIcon result;
     result.addPixmap(pixmap(name, color, pixelSize), QIcon::Normal);
     result.addPixmap(pixmap(name, QColor(color.red(), color.green(), color.blue(), 110), pixelSize),
                      QIcon::Disabled);
+    made.insert(key, result);
     return result;
 }
 
