@@ -33,7 +33,7 @@ near() {
   done
 }
 # The splash's radial glow: clearly blue, unlike the shell's near-black page.
-is_glow() { (($# == 3 && $3 >= 60 && $3 >= $1 + 40)); }
+is_glow() { (($# == 3)) && (($3 >= 60 && $3 >= $1 + 40)); }
 
 # Geometry checks: "X Y W H" against expected values with a tolerance in pixels.
 geometry_is() {
